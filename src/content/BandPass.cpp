@@ -166,6 +166,13 @@ std::vector<Varying> termVaryings(int terms, TermKind kind) {
     return v;
 }
 
+// The varying vectors a program of `terms` terms takes, counting a vector for every varying
+// (however few its components: the GL need not pack them) and the exact terms' texture
+// coordinate.
+int varyingVectors(int terms, TermKind kind) {
+    return static_cast<int>(termVaryings(terms, kind).size()) + (kind == TermKind::Exact ? 1 : 0);
+}
+
 // The varyings' declarations: flat where the GLSL has it, `in` or `out` of a vertex program.
 std::string varyingDeclarations(const std::vector<Varying>& varyings, bool glsl130, const char* direction) {
     std::string s;
@@ -857,26 +864,36 @@ BandPass::BandPass() = default;
 
 BandPass::~BandPass() = default;
 
-std::unique_ptr<BandPass> BandPass::create() {
+std::unique_ptr<BandPass> BandPass::create(int varyingFloats) {
     if (versionOf(GL_VERSION).first < 2 || !loadEntryPoints()) return nullptr;
     const bool glsl130 = versionOf(GL_SHADING_LANGUAGE_VERSION) >= std::pair<int, int>{1, 30};
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
     if (units < kLevelCount) return nullptr;
+    if (varyingFloats <= 0) {
+        GLint floats = 0;
+        glGetIntegerv(GL_MAX_VARYING_FLOATS, &floats);
+        varyingFloats = floats;
+    }
+    // A GL promises as few as 32 varying components (GL 2.0), 60 or 64 (GL 3 and 4), and llvmpipe
+    // has 128: the programs that do not fit are left out, and so is one that does not link for
+    // another reason of the GL's, as long as each kind keeps its one-term program; largestFitting
+    // then draws with the largest left. The sums are the same to the bit, in more draws.
     std::unique_ptr<BandPass> pass(new BandPass());
+    auto buildFitting = [&](int terms, TermKind kind, std::vector<std::unique_ptr<Program>>& programs) {
+        const int vectors = varyingVectors(terms, kind);
+        if (terms > 1 && varyingFloats > 0 && vectors * 4 > varyingFloats) return;
+        if (auto p = Program::build(terms, kind, glsl130)) {
+            pass->mostVaryingVectors_ = std::max(pass->mostVaryingVectors_, vectors);
+            programs.push_back(std::move(p));
+        }
+    };
     // Largest first (largestFitting).
-    for (int terms = kMostExactTerms; terms >= 1; --terms) {
-        if (auto p = Program::build(terms, TermKind::Exact, glsl130)) pass->exact_.push_back(std::move(p));
-    }
-    for (int terms : kPlacedTerms) {
-        if (auto p = Program::build(terms, TermKind::Placed, glsl130)) pass->placed_.push_back(std::move(p));
-    }
-    for (int terms : kCoveringTerms) {
-        if (auto p = Program::build(terms, TermKind::Covering, glsl130)) pass->covering_.push_back(std::move(p));
-    }
-    if (pass->exact_.size() != static_cast<std::size_t>(kMostExactTerms) || pass->placed_.size() != std::size(kPlacedTerms) ||
-        pass->covering_.size() != std::size(kCoveringTerms))
-        return nullptr;
+    for (int terms = kMostExactTerms; terms >= 1; --terms) buildFitting(terms, TermKind::Exact, pass->exact_);
+    for (int terms : kPlacedTerms) buildFitting(terms, TermKind::Placed, pass->placed_);
+    for (int terms : kCoveringTerms) buildFitting(terms, TermKind::Covering, pass->covering_);
+    for (const auto* programs : {&pass->exact_, &pass->placed_, &pass->covering_})
+        if (programs->empty() || programs->back()->terms != 1) return nullptr;
     // As the render targets are (format, size a power of 2, filter and wrap), so that the
     // programs compiled for the levels serve it too.
     pass->warmUp();

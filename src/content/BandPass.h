@@ -84,11 +84,15 @@ public:
     static constexpr int kLevelCount = 9;
 
     // Builds the programs and has the GL compile them (one draw each that adds nothing to one
-    // pixel; every GL state is left as found). The GL context must be current. Null when the GL
-    // offers no GLSL (version below 2.0) or a program does not build: the caller keeps the
-    // fixed-function band.
-    static std::unique_ptr<BandPass> create();
+    // pixel; every GL state is left as found). The GL context must be current. Programs that
+    // take more than `varyingFloats` varying components (0: as many as the GL has) are left
+    // out, and so is a program of several terms that does not build: the band then takes more
+    // draws for the same sums. Null when the GL offers no GLSL (version below 2.0) or a program
+    // of one term does not build: the caller keeps the fixed-function band.
+    static std::unique_ptr<BandPass> create(int varyingFloats = 0);
     ~BandPass();
+    // The most varying vectors one of the programs built takes.
+    int mostVaryingVectors() const { return mostVaryingVectors_; }
     BandPass(const BandPass&) = delete;
     BandPass& operator=(const BandPass&) = delete;
 
@@ -129,6 +133,7 @@ private:
     std::vector<std::unique_ptr<Program>> covering_;  // the same for layers covering the band
     std::array<TexelMaxima, kLevelCount> maxima_;     // each level's texels as last read back
     std::vector<unsigned char> readback_;
+    int mostVaryingVectors_ = 0;
 };
 
 }  // namespace content

@@ -489,6 +489,27 @@ TEST_F(BandPassTest, SumsManyOffsetLayersAsOneAtATime) {
     }
 }
 
+// A GL with fewer varyings than llvmpipe's 128 components (GL 2.0 promises 32, GL 3 and 4 60 or
+// 64) still gets a band pass, of the programs that fit, and its band is the full pass's to the
+// bit: the show's layers with and without the streaks and the title's partly covering corners.
+TEST_F(BandPassTest, ServesAGlWithFewerVaryingsWithTheSameSums) {
+    const GlowLevels glow(61);
+    for (const int floats : {32, 60}) {
+        SCOPED_TRACE(std::to_string(floats) + " varying components");
+        const auto fewer = BandPass::create(floats);
+        ASSERT_NE(fewer, nullptr);
+        EXPECT_LE(fewer->mostVaryingVectors() * 4, floats);
+        EXPECT_LT(fewer->mostVaryingVectors(), pass->mostVaryingVectors());
+        for (const float t : {50.0f, 200.0f, 352.0f}) {
+            SCOPED_TRACE("t " + std::to_string(t));
+            const auto full = drawBand(layersAt(t), glow, 640, 480, kShowFog, pass.get());
+            const auto limited = drawBand(layersAt(t), glow, 640, 480, kShowFog, fewer.get());
+            expectNoGlError("compose");
+            EXPECT_EQ(compare(full, limited).maxLevel, 0);
+        }
+    }
+}
+
 TEST(BandLayers, FollowTheComposersOrderAndWeights) {
     const std::vector<BandLayer> plain = layersAt(200.0f);
     ASSERT_EQ(plain.size(), 45u);  // no streaks: centre and four corners per level
