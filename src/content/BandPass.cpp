@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -412,6 +413,9 @@ struct Plan {
     std::vector<FlatLayer> alphaOnly;
 };
 
+// The two groups of a plan's terms, drawn apart: the exact draws' and the placed slots'.
+enum class TermGroup { Exact, Placed };
+
 // Layers that round to alpha 0 add nothing and are left out; layers of one level at the same
 // placement share a sample. No fog falls on the layers.
 Plan planFor(const std::vector<BandLayer>& layers, int width, int height, const std::array<int, BandPass::kLevelCount>& peaks) {
@@ -735,17 +739,17 @@ auto largestFitting(const Programs& programs, std::size_t left) -> decltype(prog
 
 namespace {
 
-// The terms that `live` keeps, over the current scissor rectangle: the exact terms on their
-// layers' quads, the placed ones over the band or their rectangles, then the alpha channel's
-// part of the terms left out, flat.
+// The terms of one group that `live` keeps, over the current scissor rectangle: the exact terms
+// on their layers' quads, or the placed ones over the band or their rectangles; then the alpha
+// channel's part of the group's terms left out, flat.
 template <typename Programs>
-void drawTerms(const Plan& plan, const std::vector<bool>& live, int width, int height, const Programs& exact,
-               const Programs& placed, const Programs& covering) {
+void drawTerms(const Plan& plan, const std::vector<bool>& live, TermGroup group, int width, int height,
+               const Programs& exact, const Programs& placed, const Programs& covering) {
     std::vector<FlatLayer> flat;
     // Each unoffset quad exactly as drawLetterboxLayer places it, texture coordinates included,
     // once per group of levels with weight (by the largest programs that fit). The first draw of
     // a quad brings the alpha channel's part of all its terms.
-    for (std::size_t d = 0; d < plan.exact.size(); ++d) {
+    for (std::size_t d = 0; group == TermGroup::Exact && d < plan.exact.size(); ++d) {
         const ExactDraw& draw = plan.exact[d];
         int active[BandPass::kLevelCount];
         std::size_t count = 0;
@@ -788,7 +792,7 @@ void drawTerms(const Plan& plan, const std::vector<bool>& live, int width, int h
     const float bandBottom = kBarRows, bandTop = static_cast<float>(height - kBarRows);
     std::vector<Slot> coveringSlots, partialSlots;
     const std::size_t firstPlaced = plan.exact.size() * BandPass::kLevelCount;
-    for (std::size_t k = 0; k < plan.placed.size(); ++k) {
+    for (std::size_t k = 0; group == TermGroup::Placed && k < plan.placed.size(); ++k) {
         const Slot& slot = plan.placed[k];
         if (!live[firstPlaced + k]) {
             const int alphaPart = static_cast<int>(slot.weight[1]) * blendAlpha(slot.weight[0]).alphaTerm;
@@ -1025,27 +1029,46 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
         if (sampledHere) readBack(i, *levels[i]);
     }
 
-    // The band in rectangles of tiles that draw the same terms, each under its scissor.
+    // The band in rectangles of tiles that draw the same terms of a group, each under its
+    // scissor: first the exact terms, then the placed ones. Merged apart, the exact terms (the
+    // layers centred on the band) come to a few rectangles where the placed ones (the corner
+    // copies) change from tile to tile: a plain frame draws its exact terms in about 7
+    // rectangles instead of the 107 of both groups together, and every draw costs the GL's state
+    // and binning on the drawing thread, however few pixels it covers. The blend adds, so the
+    // order of the draws changes no pixel.
     const int bandBottom = kBarRows, bandTop = height - kBarRows;
     // A term that adds one colour all over a tile (its level of one colour: the end fade) is
     // not sampled there: the tile's flat colour brings it.
     std::vector<FlatTile> flatTiles;
-    const std::vector<TileRect> rects =
-        tileRects(width, bandBottom, bandTop, height, kTileSide, [&](int x0, int y0, int x1, int y1) {
+    std::map<std::pair<int, int>, std::vector<bool>> tileTerms;  // by the tile's corner (x0, y0)
+    const std::size_t firstPlaced = plan.exact.size() * BandPass::kLevelCount;
+    auto groupTerms = [&](TermGroup group, int x0, int y0, int x1, int y1) {
+        auto found = tileTerms.find({x0, y0});
+        if (found == tileTerms.end()) {
             std::vector<bool> live(reach.size());
             int same[3] = {};
             for (std::size_t k = 0; k < reach.size(); ++k)
                 live[k] = reach[k].addsIn(maxima_, x0, y0, x1, y1) && !reach[k].sameIn(maxima_, x0, y0, x1, y1, same);
             if (same[0] > 0 || same[1] > 0 || same[2] > 0) flatTiles.push_back({x0, y0, x1, y1, {same[0], same[1], same[2]}});
-            return live;
-        });
+            found = tileTerms.emplace(std::make_pair(x0, y0), std::move(live)).first;
+        }
+        std::vector<bool> live = found->second;
+        for (std::size_t k = 0; k < live.size(); ++k)
+            if ((k < firstPlaced) != (group == TermGroup::Exact)) live[k] = false;
+        return live;
+    };
     const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
     GLint scissorBox[4] = {};
     glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     glEnable(GL_SCISSOR_TEST);
-    for (const TileRect& r : rects) {
-        glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        drawTerms(plan, r.live, width, height, exact_, placed_, covering_);
+    for (const TermGroup group : {TermGroup::Exact, TermGroup::Placed}) {
+        const std::vector<TileRect> rects =
+            tileRects(width, bandBottom, bandTop, height, kTileSide,
+                      [&](int x0, int y0, int x1, int y1) { return groupTerms(group, x0, y0, x1, y1); });
+        for (const TileRect& r : rects) {
+            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            drawTerms(plan, r.live, group, width, height, exact_, placed_, covering_);
+        }
     }
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     if (scissorOn != GL_TRUE) glDisable(GL_SCISSOR_TEST);
