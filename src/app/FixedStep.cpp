@@ -83,6 +83,12 @@ bool checkStepRange(const StepOptions& o, std::string* error) {
                  " ms is empty";
         return false;
     }
+    if (planFrames(o.fps, o.fromMs, o.toGiven ? o.toMs : -1).frameCount == 0) {
+        *error = "no frame at " + std::to_string(o.fps) + " fps falls between " + std::to_string(o.fromMs) +
+                 (o.toGiven ? " and " + std::to_string(o.toMs) + " ms"
+                            : " ms and the end of the show (" + std::to_string(kShowEndMs) + " ms)");
+        return false;
+    }
     return true;
 }
 

@@ -55,7 +55,8 @@ bool parseStepOption(const std::string& name, const std::string& text, StepOptio
                      std::string* error);
 
 // Checked once every option is read: the start lies within the show (kFirstFrameMs to before
-// kShowEndMs) and an end given lies after it. False with the reason in *error.
+// kShowEndMs), an end given lies after it, and a frame of the rate's grid falls in between. False
+// with the reason in *error.
 bool checkStepRange(const StepOptions& options, std::string* error);
 
 }  // namespace app

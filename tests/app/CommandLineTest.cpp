@@ -78,7 +78,7 @@ TEST(CommandLine, TimedemoTakesTheCapturesStepOptions) {
         {{"--fps", "1", "--timedemo"}, 1, 400, -1, false},
         {{"--timedemo", "--from", "60000", "--to=60500"}, 60, 60000, 60500, false},
         {{"--timedemo", "--to", "999999"}, 60, 400, 999999, false},  // clamped to the show's end
-        {{"--timedemo", "--from", "251586"}, 60, 251586, -1, false},
+        {{"--timedemo", "--from", "251583"}, 60, 251583, -1, false},  // the show's last frame at 60 fps
         {{"--time", "--fr", "1000"}, 60, 1000, -1, false},  // abbreviations
     };
     for (const auto& c : cases) {
@@ -107,6 +107,11 @@ TEST(CommandLine, BadTimedemoOptionsAreRefusedWithTheReason) {
         {{"--timedemo", "--from", "399"}, "option --from: 399 is before the show's first frame (400 ms)"},
         {{"--timedemo", "--from", "251587"}, "option --from: 251587 is at or after the end of the show (251587 ms)"},
         {{"--timedemo", "--from", "5000", "--to", "5000"}, "the time range 5000 to 5000 ms is empty"},
+        // Frames at 400 + n * 500 ms: none from 83,000 up to 83,400, nor after 251,400 at 1 fps.
+        {{"--timedemo", "--fps", "2", "--from", "83000", "--to", "83400"},
+         "no frame at 2 fps falls between 83000 and 83400 ms"},
+        {{"--timedemo", "--fps", "1", "--from", "251500"},
+         "no frame at 1 fps falls between 251500 ms and the end of the show (251587 ms)"},
         {{"--fps", "30"}, "option '--fps' only applies with --timedemo"},
         {{"--faithful", "--to", "9000", "--from", "500"}, "option '--to' only applies with --timedemo"},
         {{"--timedemo=1"}, "option '--timedemo' takes no value"},

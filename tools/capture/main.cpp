@@ -48,9 +48,9 @@ double now() {
 }
 
 // Everything that can be checked before the window opens, so that a long capture never fails at
-// its end: the output files, ffmpeg, the time range, the run directory and the soundtrack. Makes
-// the output paths absolute and enters the run directory.
-bool prepare(capture::CaptureOptions& options, const capture::FramePlan& plan, std::string* error) {
+// its end: the output files, ffmpeg, the run directory and the soundtrack (the options' parser
+// has checked the time range). Makes the output paths absolute and enters the run directory.
+bool prepare(capture::CaptureOptions& options, std::string* error) {
     using namespace capture;
     const bool video = !options.output.empty();
     std::vector<std::string> outputs;
@@ -61,11 +61,6 @@ bool prepare(capture::CaptureOptions& options, const capture::FramePlan& plan, s
         if (!checkOutputPath(path, options.overwrite, error)) return false;
     if (video && findProgram("ffmpeg").empty()) {
         *error = missingFfmpegMessage();
-        return false;
-    }
-    if (video && plan.frameCount == 0) {
-        *error = "no frame at " + std::to_string(options.fps) + " fps falls between " +
-                 std::to_string(options.fromMs) + " and " + std::to_string(options.toMs) + " ms";
         return false;
     }
     if (options.runDir.empty()) {
@@ -97,7 +92,7 @@ int runCapture(capture::CaptureOptions options) {
     bool video = !options.output.empty();
     const FramePlan plan = planFrames(options.fps, options.fromMs, options.toMs);
     std::string error;
-    if (!prepare(options, plan, &error)) return fail(error);
+    if (!prepare(options, &error)) return fail(error);
     platform::keepFreedBlocksForReuse();
 
     // The show's own fatal reports would put up a box and carry on; a capture stops instead.
