@@ -66,6 +66,23 @@ TEST(CaptureCli, WrongNamesAndStillTimesAreRefusedBeforeAnythingIsWritten) {
     rmdir(dir.c_str());
 }
 
+// A stretch of music time holding no frame of the rate's grid (frames at 400 + n * 500 ms at 2 fps)
+// is refused with the options, before the video is made.
+TEST(CaptureCli, AStretchWithoutAFrameIsRefusedBeforeTheVideoIsMade) {
+    char pattern[] = "/tmp/capture-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const capturetest::CommandResult r =
+        runCommand("cd " + shellQuoted(dir) + " && " + shellQuoted(CAPTURE_TOOL) + " --run-dir " +
+                   shellQuoted(VX_RUN_DIR) + " -o v.mp4 --fps 2 --from 83000 --to 83400");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("vorthalimex-capture: no frame at 2 fps falls between 83000 and 83400 ms"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(access((dir + "/v.mp4").c_str(), F_OK), 0) << "v.mp4 was written";
+    rmdir(dir.c_str());
+}
+
 TEST(CaptureCli, HelpNamesEveryOption) {
     const capturetest::CommandResult r = runCommand(shellQuoted(CAPTURE_TOOL) + " --help");
     EXPECT_EQ(r.status, 0);
