@@ -527,6 +527,11 @@ std::vector<TermReach> termReach(const Plan& plan, int width, int height) {
     return reach;
 }
 
+// Whether a term of `reach` samples level i.
+bool sampledBy(const std::vector<TermReach>& reach, int level) {
+    return std::any_of(reach.begin(), reach.end(), [level](const TermReach& r) { return r.level == level; });
+}
+
 // Whether a layer's quad covers the whole band with a pixel to spare on every side, so that
 // every band pixel is covered whatever the rounding of its edges.
 bool coversBand(const BandLayer& placement, int width, int height) {
@@ -977,13 +982,37 @@ bool BandPass::compose(const std::vector<BandLayer>& layers,
     return compose(layers, levels, width, height, unknown);
 }
 
-bool BandPass::compose(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
-                       int width, int height, const std::array<int, kLevelCount>& peaks) {
+bool BandPass::accepts(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
+                       int width, int height) {
     if (height - effects::kLetterboxRows <= 0 || width <= 0 || layers.empty()) return false;
     for (const assets::Texture* level : levels)
         if (!level || !level->uploaded || level->internalFormat != GL_RGB) return false;
     for (const BandLayer& layer : layers)
         if (layer.level < 0 || layer.level >= kLevelCount) return false;
+    return true;
+}
+
+void BandPass::readAhead(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
+                         int width, int height, const std::array<int, kLevelCount>& peaks) {
+    readAhead_.fill(0);
+    if (!accepts(layers, levels, width, height) || layerFogInForce().keep != 1.0f) return;
+    const std::vector<TermReach> reach = termReach(planFor(layers, width, height, peaks), width, height);
+    GLint found = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &found);
+    for (int i = 0; i < kLevelCount; ++i) {
+        if (!sampledBy(reach, i)) continue;
+        glBindTexture(GL_TEXTURE_2D, levels[i]->glName);
+        readBack(i, *levels[i]);
+        readAhead_[i] = levels[i]->glName;
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(found));
+}
+
+bool BandPass::compose(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
+                       int width, int height, const std::array<int, kLevelCount>& peaks) {
+    // What readAhead read serves this compose only.
+    const std::array<unsigned, kLevelCount> readAlready = std::exchange(readAhead_, {});
+    if (!accepts(layers, levels, width, height)) return false;
 
     // A fog that replaces the layers' colour (the white section, the first beat) makes every
     // sample its colour: each layer is a flat quad. A fog between (only before the first beat)
@@ -1003,7 +1032,7 @@ bool BandPass::compose(const std::vector<BandLayer>& layers, const std::array<as
     if (fog.keep == 0.0f)
         drawFlatLayers(foggedLayers(layers, fog), width, height);
     else
-        sumLayers(layers, levels, width, height, peaks);
+        sumLayers(layers, levels, width, height, peaks, readAlready);
 
     // What the last layer drawn by drawLetterboxLayer leaves.
     const BandLayer& last = layers.back();
@@ -1014,7 +1043,8 @@ bool BandPass::compose(const std::vector<BandLayer>& layers, const std::array<as
 }
 
 void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
-                         int width, int height, const std::array<int, kLevelCount>& peaks) {
+                         int width, int height, const std::array<int, kLevelCount>& peaks,
+                         const std::array<unsigned, kLevelCount>& readAlready) {
     const Plan plan = planFor(layers, width, height, peaks);
 
     // Level i on texture unit i; the bindings of units 1 and up are put back afterwards.
@@ -1024,9 +1054,7 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
         glActiveTexture(GL_TEXTURE0 + i);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &found[i]);
         glBindTexture(GL_TEXTURE_2D, levels[i]->glName);
-        const bool sampledHere =
-            std::any_of(reach.begin(), reach.end(), [i](const TermReach& r) { return r.level == i; });
-        if (sampledHere) readBack(i, *levels[i]);
+        if (sampledBy(reach, i) && readAlready[i] != levels[i]->glName) readBack(i, *levels[i]);
     }
 
     // The band in rectangles of tiles that draw the same terms of a group, each under its

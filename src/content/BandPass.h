@@ -118,6 +118,16 @@ public:
     bool compose(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
                  int width, int height);
 
+    // Reads back now the levels the next compose of the same arguments samples, so that the
+    // caller can issue the band's clear after it: on llvmpipe a read-back waits until every draw
+    // queued before it is done, the clear included, with the rasterizer threads busy and the
+    // drawing thread idle. That compose reads back only the levels not read here (or read here
+    // from another texture); the levels must not be drawn to in between. Nothing is read when
+    // compose would read nothing (a fog that replaces the layers' colour) or would draw nothing.
+    // Texture unit 0 must be active; every binding is left as found.
+    void readAhead(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
+                   int width, int height, const std::array<int, kLevelCount>& peaks);
+
 private:
     struct Program;
     BandPass();
@@ -125,13 +135,18 @@ private:
     void warmUp() const;
     // compose's layers without fog, summed by the programs over the band tiles.
     void sumLayers(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
-                   int width, int height, const std::array<int, kLevelCount>& peaks);
+                   int width, int height, const std::array<int, kLevelCount>& peaks,
+                   const std::array<unsigned, kLevelCount>& readAlready);
     // Reads the texels of `texture`, bound on the active unit, into the maxima of `level`.
     void readBack(int level, const assets::Texture& texture);
+    // Whether compose takes these arguments (else it returns false at once, drawing nothing).
+    static bool accepts(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
+                        int width, int height);
     std::vector<std::unique_ptr<Program>> exact_;     // 9 levels down to 1 on a layer's own quad
     std::vector<std::unique_ptr<Program>> placed_;    // placed terms over the band, 16 down to 1
     std::vector<std::unique_ptr<Program>> covering_;  // the same for layers covering the band
     std::array<TexelMaxima, kLevelCount> maxima_;     // each level's texels as last read back
+    std::array<unsigned, kLevelCount> readAhead_{};   // the texture each level was read ahead from, 0: none
     std::vector<unsigned char> readback_;
     int mostVaryingVectors_ = 0;
 };

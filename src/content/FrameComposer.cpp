@@ -152,26 +152,29 @@ void DemoContent::buildGlowChain() {
 void DemoContent::composeBand(const FrameTimes& times) {
     const int width = window->width;
     const int height = window->height;
+    // Every layer of the band, in drawing order: per glow level the centred layer, its four
+    // corner copies and, with the streaks on, four mirrored streaks.
+    const std::vector<BandLayer> layers =
+        bandLayers(times.title, times.glowMix, times.flash, times.burst.strength, times.swell1, times.swell2);
+    // The largest component any texel of a level can hold: the last level is never filled.
+    std::array<int, kGlowLevelCount> peaks;
+    peaks.fill(255);
+    peaks[kGlowLevelCount - 1] = 0;
+    std::array<assets::Texture*, kGlowLevelCount> levels{};
+    for (int i = 0; i < kGlowLevelCount; ++i) levels[i] = glowLevels[i].get();
+    // The band pass reads the levels back before the clear is queued, so that the read-back
+    // does not wait for the rasterizers to clear the frame buffer.
+    if (bandPass) bandPass->readAhead(layers, levels, width, height, peaks);
+
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     effects::setBandViewport(width, height);
 
-    // Every layer of the band, in drawing order: per glow level the centred layer, its four
-    // corner copies and, with the streaks on, four mirrored streaks.
-    const std::vector<BandLayer> layers =
-        bandLayers(times.title, times.glowMix, times.flash, times.burst.strength, times.swell1, times.swell2);
-
     // Fast path with GLSL: the same layers summed in a few draws, each term rounded as the
     // 8-bit blend rounds it.
-    // The largest component any texel of a level can hold: the last level is never filled.
-    std::array<int, kGlowLevelCount> peaks;
-    peaks.fill(255);
-    peaks[kGlowLevelCount - 1] = 0;
     if (bandPass) {
-        std::array<assets::Texture*, kGlowLevelCount> levels{};
-        for (int i = 0; i < kGlowLevelCount; ++i) levels[i] = glowLevels[i].get();
         glPushMatrix();
         const bool drawn = bandPass->compose(layers, levels, width, height, peaks);
         glPopMatrix();

@@ -32,6 +32,7 @@ enum class Fill {
     Solid,    // every texel grey 200
     Patches,  // black, with the pattern in one patch and dim noise (0 .. 40) in another
     Uniform,  // each level one dim colour of its own (the end fade's levels are one grey)
+    Black,    // every texel zero
 };
 
 class GlowLevels {
@@ -51,6 +52,7 @@ public:
                         int v = std::clamp(smooth + noise(random), 0, 255);
                         if (fill == Fill::Solid) v = 200;
                         if (fill == Fill::Uniform) v = c == 3 ? 255 : (9 + 13 * i + 17 * c) % 45;
+                        if (fill == Fill::Black) v = 0;
                         if (fill == Fill::Patches) {
                             const bool bright = 8 * x >= w && 8 * x < 3 * w && 2 * y >= h && 8 * y < 7 * h;
                             const bool dim = 8 * x >= 5 * w && 8 * x < 7 * w && 8 * y >= h && 2 * y < h;
@@ -64,6 +66,15 @@ public:
         }
     }
     std::array<assets::Texture*, BandPass::kLevelCount> levels{};
+
+    // Takes the texels of `other`'s levels (the same sizes) and uploads them.
+    void takeTexels(const GlowLevels& other) {
+        for (int i = 0; i < BandPass::kLevelCount; ++i) {
+            const assets::Texture& from = *other.levels[i];
+            std::copy_n(from.pixels.get(), static_cast<std::size_t>(from.width) * from.height * 4, levels[i]->pixels.get());
+            levels[i]->upload();
+        }
+    }
 
 private:
     std::vector<std::unique_ptr<assets::Texture>> owned_;
@@ -455,6 +466,67 @@ TEST_F(BandPassTest, LeavesOutTheLayersOfABlackLevel) {
     int lit = 0;
     for (std::size_t k = 0; k < band.size(); k += 4) lit += band[k] + band[k + 1] + band[k + 2] > 0;
     EXPECT_EQ(lit, 0);
+}
+
+// The composer reads the levels back ahead, before it clears the frame buffer. A compose goes by
+// the texels read ahead for it and reads back the levels not read ahead from its own textures;
+// a read-ahead serves the one compose after it. Levels changed after the read-ahead (which the
+// composer never does) show which texels a compose went by: read ahead black, no term adds a
+// level anywhere.
+TEST_F(BandPassTest, ComposeGoesByTheLevelsReadAheadForIt) {
+    const GlowLevels pattern(51);
+    GlowLevels blackThenPattern(52, Fill::Black);
+    const GlowLevels black(53, Fill::Black);
+    std::array<int, BandPass::kLevelCount> peaks;
+    peaks.fill(255);
+    enum class Expect { AsPattern, ColourBlack };
+    struct Case {
+        const char* name;
+        const GlowLevels* ahead;  // levels read ahead, or none
+        bool patternAfterReadAhead;  // blackThenPattern takes the pattern after the read-ahead
+        const GlowLevels* drawn;
+        int composes;  // the last one's band is checked
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"read ahead, the same levels", &pattern, false, &pattern, 1, Expect::AsPattern},
+        {"read ahead, changed after", &blackThenPattern, true, &blackThenPattern, 1, Expect::ColourBlack},
+        {"second compose after a read-ahead", &blackThenPattern, true, &blackThenPattern, 2, Expect::AsPattern},
+        {"read ahead from other textures", &black, false, &pattern, 1, Expect::AsPattern},
+    };
+    for (const float t : {200.0f, 352.0f}) {
+        const std::vector<BandLayer> layers = layersAt(t);
+        auto band = [&]() {
+            std::vector<unsigned char> pixels(640 * 272 * 4);
+            glReadPixels(0, 104, 640, 272, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            return pixels;
+        };
+        clearTo(0.0f);
+        ASSERT_TRUE(pass->compose(layers, pattern.levels, 640, 480, peaks));
+        const std::vector<unsigned char> reference = band();
+        ASSERT_GT(std::count_if(reference.begin(), reference.end(), [](unsigned char v) { return v > 0; }), 640 * 272);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", t " + std::to_string(t));
+            blackThenPattern.takeTexels(black);
+            pass->readAhead(layers, c.ahead->levels, 640, 480, peaks);
+            if (c.patternAfterReadAhead) blackThenPattern.takeTexels(pattern);
+            for (int k = 0; k < c.composes; ++k) {
+                clearTo(0.0f);
+                ASSERT_TRUE(pass->compose(layers, c.drawn->levels, 640, 480, peaks));
+            }
+            const std::vector<unsigned char> composed = band();
+            expectNoGlError("read ahead and compose");
+            if (c.expect == Expect::AsPattern) {
+                EXPECT_TRUE(composed == reference);
+                continue;
+            }
+            int lit = 0;
+            for (std::size_t k = 0; k < composed.size(); k += 4) lit += composed[k] + composed[k + 1] + composed[k + 2] > 0;
+            EXPECT_EQ(lit, 0);
+            // The alpha channel takes every layer's alpha whatever the levels hold.
+            for (std::size_t k = 3; k < composed.size(); k += 4) ASSERT_EQ(composed[k], reference[k]) << "pixel " << k / 4;
+        }
+    }
 }
 
 // Offset layers, partly covering the band or covering it, in numbers that take one program or
