@@ -473,10 +473,11 @@ struct TermReach {
         if (level < 0) return false;
         const double ix0 = std::max<double>(x0, rect[0]), ix1 = std::min<double>(x1, rect[1]);
         const double iy0 = std::max<double>(y0, rect[2]), iy1 = std::min<double>(y1, rect[3]);
-        if (ix0 >= ix1 || iy0 >= iy1) return false;
-        const int peak = maxima[static_cast<std::size_t>(level)].bound(ix0 * map[0] + map[1], ix1 * map[0] + map[1],
-                                                                       iy0 * map[2] + map[3], iy1 * map[2] + map[3]);
-        return peak * alpha >= 128;
+        if (ix0 >= ix1 || iy0 >= iy1 || alpha <= 0) return false;
+        // peak * alpha >= 128 for the smallest peak of at least (128 + alpha - 1) / alpha.
+        return maxima[static_cast<std::size_t>(level)].reaches(ix0 * map[0] + map[1], ix1 * map[0] + map[1],
+                                                               iy0 * map[2] + map[3], iy1 * map[2] + map[3],
+                                                               (128 + alpha - 1) / alpha);
     }
 
     // Whether it adds one colour to every pixel of x0 <= x < x1, y0 <= y < y1: its level is of

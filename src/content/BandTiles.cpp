@@ -68,19 +68,39 @@ void TexelMaxima::footprint(double s0, double s1, double t0, double t1, int* x0,
     std::tie(*y0, *y1) = texels(t0, t1, height_);
 }
 
-int TexelMaxima::bound(double s0, double s1, double t0, double t1) const {
-    if (blocks_.empty()) return 0;
+bool TexelMaxima::footprintBlocks(double s0, double s1, double t0, double t1, int* bx0, int* bx1, int* by0,
+                                  int* by1) const {
+    if (blocks_.empty()) return false;
     int x0, x1, y0, y1;
     footprint(s0, s1, t0, t1, &x0, &x1, &y0, &y1);
     x0 = std::max(x0, 0), x1 = std::min(x1, width_ - 1);
     y0 = std::max(y0, 0), y1 = std::min(y1, height_ - 1);
-    if (x0 > x1 || y0 > y1) return 0;
+    if (x0 > x1 || y0 > y1) return false;
+    *bx0 = x0 / block_, *bx1 = x1 / block_, *by0 = y0 / block_, *by1 = y1 / block_;
+    return true;
+}
+
+int TexelMaxima::bound(double s0, double s1, double t0, double t1) const {
+    int bx0, bx1, by0, by1;
+    if (!footprintBlocks(s0, s1, t0, t1, &bx0, &bx1, &by0, &by1)) return 0;
     int largest = 0;
-    for (int by = y0 / block_; by <= y1 / block_; ++by) {
+    for (int by = by0; by <= by1; ++by) {
         const unsigned char* row = &blocks_[static_cast<std::size_t>(by) * static_cast<std::size_t>(columns_)];
-        for (int bx = x0 / block_; bx <= x1 / block_; ++bx) largest = std::max(largest, static_cast<int>(row[bx]));
+        for (int bx = bx0; bx <= bx1; ++bx) largest = std::max(largest, static_cast<int>(row[bx]));
     }
     return largest;
+}
+
+bool TexelMaxima::reaches(double s0, double s1, double t0, double t1, int level) const {
+    if (level <= 0) return true;
+    int bx0, bx1, by0, by1;
+    if (!footprintBlocks(s0, s1, t0, t1, &bx0, &bx1, &by0, &by1)) return false;
+    for (int by = by0; by <= by1; ++by) {
+        const unsigned char* row = &blocks_[static_cast<std::size_t>(by) * static_cast<std::size_t>(columns_)];
+        for (int bx = bx0; bx <= bx1; ++bx)
+            if (row[bx] >= level) return true;
+    }
+    return false;
 }
 
 bool TexelMaxima::uniform(int colour[3]) const {

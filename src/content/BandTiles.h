@@ -25,6 +25,8 @@ public:
     // units in the last place from those given; the border outside the texture is black.
     // 0 .. 255; 0 before assign.
     int bound(double s0, double s1, double t0, double t1) const;
+    // Whether bound(s0, s1, t0, t1) >= level, looking at blocks only until one reaches it.
+    bool reaches(double s0, double s1, double t0, double t1, int level) const;
 
     // Whether every texel has the same colour, then written to colour (in assign's byte order).
     // False before assign.
@@ -37,6 +39,8 @@ private:
     // The texel columns [*x0, *x1] and rows [*y0, *y1] the samples over s in [s0, s1], t in
     // [t0, t1] weigh, margin included, before clamping to the texture.
     void footprint(double s0, double s1, double t0, double t1, int* x0, int* x1, int* y0, int* y1) const;
+    // The blocks [*bx0, *bx1] x [*by0, *by1] holding the footprint's texels; false when it holds none.
+    bool footprintBlocks(double s0, double s1, double t0, double t1, int* bx0, int* bx1, int* by0, int* by1) const;
     int width_ = 0, height_ = 0, block_ = 1, columns_ = 0, rows_ = 0;
     std::vector<unsigned char> blocks_;
     bool uniform_ = false;

@@ -85,6 +85,41 @@ TEST(TexelMaxima, KeepsTheLargestColourOfEveryBlock) {
     }
 }
 
+// reaches(level) is bound() >= level, whatever the footprint and the block size: asked at the
+// bound itself, one above it and at the edges of the levels, over noise, before assign and off
+// the texture.
+TEST(TexelMaxima, ReachesALevelWhereTheBoundDoes) {
+    const int width = 29, height = 11;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> colour(0, 200);  // so that level 255 is never reached
+    std::uniform_real_distribution<double> coordinate(-0.2, 1.2);
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(width * height * 4));
+    for (unsigned char& byte : rgba) byte = static_cast<unsigned char>(colour(random));
+    TexelMaxima unassigned;
+    EXPECT_FALSE(unassigned.reaches(0.0, 1.0, 0.0, 1.0, 1));
+    EXPECT_TRUE(unassigned.reaches(0.0, 1.0, 0.0, 1.0, 0));
+    for (const int block : {1, 3, 4, 8, 32}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        TexelMaxima maxima;
+        maxima.assign(rgba.data(), width, height, block);
+        int reachedAtBound = 0;
+        for (int k = 0; k < 200; ++k) {
+            // Small footprints as well as large ones.
+            const double s0 = coordinate(random), t0 = coordinate(random);
+            const double span = k % 2 == 0 ? 0.02 : 0.6;
+            const double s1 = s0 + span * coordinate(random), t1 = t0 + span * coordinate(random);
+            const int bound = maxima.bound(s0, s1, t0, t1);
+            for (const int level : {0, 1, bound - 1, bound, bound + 1, 255, 256}) {
+                EXPECT_EQ(maxima.reaches(s0, s1, t0, t1, level), bound >= level)
+                    << "footprint " << s0 << " .. " << s1 << " x " << t0 << " .. " << t1 << ", level " << level;
+            }
+            reachedAtBound += bound > 0;
+        }
+        EXPECT_GT(reachedAtBound, 0) << "no footprint on the texels";
+        EXPECT_FALSE(maxima.reaches(3.0, 4.0, 3.0, 4.0, 1)) << "far off the texture";
+    }
+}
+
 // A level of one colour (whatever its fourth bytes) is uniform, with that colour; one texel off
 // in one colour byte, anywhere, makes it not. Samples weigh only texels while their footprint,
 // a texel of margin included, stays off the border.
