@@ -745,12 +745,14 @@ auto largestFitting(const Programs& programs, std::size_t left) -> decltype(prog
 
 namespace {
 
-// The terms of one group that `live` keeps, over the current scissor rectangle: the exact terms
-// on their layers' quads, or the placed ones over the band or their rectangles; then the alpha
-// channel's part of the group's terms left out, flat.
+// The terms of one group that `live` keeps, within the current scissor rectangle: the exact
+// terms on their layers' quads, then the alpha channel's part of the exact terms left out, flat;
+// or the placed ones over `tiles` (quads on the tiles' pixel edges, so that no pixel outside
+// them takes the terms), without their alpha channel's part, which the caller adds flat.
 template <typename Programs>
 void drawTerms(const Plan& plan, const std::vector<bool>& live, TermGroup group, int width, int height,
-               const Programs& exact, const Programs& placed, const Programs& covering) {
+               const std::vector<const TileRect*>& tiles, const Programs& exact, const Programs& placed,
+               const Programs& covering) {
     std::vector<FlatLayer> flat;
     // Each unoffset quad exactly as drawLetterboxLayer places it, texture coordinates included,
     // once per group of levels with weight (by the largest programs that fit). The first draw of
@@ -800,11 +802,7 @@ void drawTerms(const Plan& plan, const std::vector<bool>& live, TermGroup group,
     const std::size_t firstPlaced = plan.exact.size() * BandPass::kLevelCount;
     for (std::size_t k = 0; group == TermGroup::Placed && k < plan.placed.size(); ++k) {
         const Slot& slot = plan.placed[k];
-        if (!live[firstPlaced + k]) {
-            const int alphaPart = static_cast<int>(slot.weight[1]) * blendAlpha(slot.weight[0]).alphaTerm;
-            if (alphaPart > 0) flat.push_back({slot.placement, alphaPart});
-            continue;
-        }
+        if (!live[firstPlaced + k]) continue;
         const bool covers = slot.rect[0] <= 0.5f && slot.rect[1] > width - 0.5f && slot.rect[2] <= bandBottom + 0.5f &&
                             slot.rect[3] > bandTop - 0.5f;
         (covers ? coveringSlots : partialSlots).push_back(slot);
@@ -823,7 +821,7 @@ void drawTerms(const Plan& plan, const std::vector<bool>& live, TermGroup group,
                 const BlendAlpha b = blendAlpha(s.weight[0]);
                 weight[j][0] = b.scale;
                 weight[j][1] = s.weight[1];
-                weight[j][2] = s.weight[1] * static_cast<float>(b.alphaTerm);
+                weight[j][2] = 0;  // the alpha channel's part comes flat
                 weight[j][3] = 0;
             }
             p->use();
@@ -847,18 +845,22 @@ void drawTerms(const Plan& plan, const std::vector<bool>& live, TermGroup group,
                 x0 = std::max(x0, 0.0), x1 = std::min(x1, static_cast<double>(width));
                 y0 = std::max(y0, static_cast<double>(bandBottom)), y1 = std::min(y1, static_cast<double>(bandTop));
             }
-            if (x0 < x1 && y0 < y1) {
+            // Each tile rectangle's part of it, one draw.
+            glBegin(GL_QUADS);
+            for (const TileRect* tile : tiles) {
+                const double tx0 = std::max<double>(x0, tile->x0), tx1 = std::min<double>(x1, tile->x1);
+                const double ty0 = std::max<double>(y0, tile->y0), ty1 = std::min<double>(y1, tile->y1);
+                if (tx0 >= tx1 || ty0 >= ty1) continue;
                 // Window row y lies at layer space height (1 - (y - band bottom) / band rows) * height.
                 const double rows = bandTop - bandBottom;
-                const auto top = static_cast<float>((1.0 - (y1 - bandBottom) / rows) * height);
-                const auto bottom = static_cast<float>((1.0 - (y0 - bandBottom) / rows) * height);
-                glBegin(GL_QUADS);
-                glVertex2f(static_cast<float>(x0), top);
-                glVertex2f(static_cast<float>(x1), top);
-                glVertex2f(static_cast<float>(x1), bottom);
-                glVertex2f(static_cast<float>(x0), bottom);
-                glEnd();
+                const auto top = static_cast<float>((1.0 - (ty1 - bandBottom) / rows) * height);
+                const auto bottom = static_cast<float>((1.0 - (ty0 - bandBottom) / rows) * height);
+                glVertex2f(static_cast<float>(tx0), top);
+                glVertex2f(static_cast<float>(tx1), top);
+                glVertex2f(static_cast<float>(tx1), bottom);
+                glVertex2f(static_cast<float>(tx0), bottom);
             }
+            glEnd();
             next += static_cast<std::size_t>(p->terms);
         }
     };
@@ -1094,17 +1096,40 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
         const std::vector<TileRect> rects =
             tileRects(width, bandBottom, bandTop, height, kTileSide,
                       [&](int x0, int y0, int x1, int y1) { return groupTerms(group, x0, y0, x1, y1); });
+        // The exact terms under each rectangle's scissor (their quads are the layers'); the
+        // placed terms of the rectangles that draw the same ones in one draw a program, under a
+        // scissor that holds them all, on quads that cover those rectangles only.
+        std::vector<std::vector<const TileRect*>> sets;
         for (const TileRect& r : rects) {
-            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            drawTerms(plan, r.live, group, width, height, exact_, placed_, covering_);
+            const auto same = std::find_if(sets.begin(), sets.end(), [&](const std::vector<const TileRect*>& set) {
+                return group == TermGroup::Placed && set.front()->live == r.live;
+            });
+            if (same == sets.end())
+                sets.push_back({&r});
+            else
+                same->push_back(&r);
+        }
+        for (const std::vector<const TileRect*>& set : sets) {
+            int x0 = set.front()->x0, y0 = set.front()->y0, x1 = set.front()->x1, y1 = set.front()->y1;
+            for (const TileRect* r : set)
+                x0 = std::min(x0, r->x0), y0 = std::min(y0, r->y0), x1 = std::max(x1, r->x1), y1 = std::max(y1, r->y1);
+            glScissor(x0, y0, x1 - x0, y1 - y0);
+            drawTerms(plan, set.front()->live, group, width, height, set, exact_, placed_, covering_);
         }
     }
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     if (scissorOn != GL_TRUE) glDisable(GL_SCISSOR_TEST);
 
     drawFlatTiles(flatTiles, width, height);
-    // The alpha channel's part of the layers whose colour adds nothing anywhere.
-    drawFlatLayers(plan.alphaOnly, width, height);
+    // The alpha channel's part of the layers whose colour adds nothing anywhere and of every
+    // placed term, wherever it adds colour or not: flat quads on the layers' own places, the
+    // layers' rasterisation.
+    std::vector<FlatLayer> alphaFlat = plan.alphaOnly;
+    for (const Slot& slot : plan.placed) {
+        const int alphaPart = static_cast<int>(slot.weight[1]) * blendAlpha(slot.weight[0]).alphaTerm;
+        if (alphaPart > 0) addFlat(alphaFlat, {slot.placement, alphaPart});
+    }
+    drawFlatLayers(alphaFlat, width, height);
 
     for (int i = kLevelCount - 1; i >= 1; --i) {
         glActiveTexture(GL_TEXTURE0 + i);
