@@ -1142,8 +1142,10 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
 // in the order llvmpipe keeps them (BGRA), so that the read is a copy.
 void BandPass::readBack(int level, const assets::Texture& texture) {
     const auto w = static_cast<std::size_t>(std::max(texture.width, 0)), h = static_cast<std::size_t>(std::max(texture.height, 0));
-    readback_.resize(w * h * 4);
-    if (readback_.empty()) return;
+    if (w * h == 0) return;
+    // Grown only: shrunk for a small level, the buffer would be filled with zeros again for the
+    // largest one every frame.
+    if (readback_.size() < w * h * 4) readback_.resize(w * h * 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback_.data());
     maxima_[static_cast<std::size_t>(level)].assign(readback_.data(), texture.width, texture.height,
                                                     texture.width / kMaximaColumns);
