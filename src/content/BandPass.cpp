@@ -1074,16 +1074,16 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
     std::map<std::pair<int, int>, std::vector<bool>> tileTerms;  // by the tile's corner (x0, y0)
     const std::size_t firstPlaced = plan.exact.size() * BandPass::kLevelCount;
     auto groupTerms = [&](TermGroup group, int x0, int y0, int x1, int y1) {
-        auto found = tileTerms.find({x0, y0});
-        if (found == tileTerms.end()) {
+        auto known = tileTerms.find({x0, y0});
+        if (known == tileTerms.end()) {
             std::vector<bool> live(reach.size());
             int same[3] = {};
             for (std::size_t k = 0; k < reach.size(); ++k)
                 live[k] = reach[k].addsIn(maxima_, x0, y0, x1, y1) && !reach[k].sameIn(maxima_, x0, y0, x1, y1, same);
             if (same[0] > 0 || same[1] > 0 || same[2] > 0) flatTiles.push_back({x0, y0, x1, y1, {same[0], same[1], same[2]}});
-            found = tileTerms.emplace(std::make_pair(x0, y0), std::move(live)).first;
+            known = tileTerms.emplace(std::make_pair(x0, y0), std::move(live)).first;
         }
-        std::vector<bool> live = found->second;
+        std::vector<bool> live = known->second;
         for (std::size_t k = 0; k < live.size(); ++k)
             if ((k < firstPlaced) != (group == TermGroup::Exact)) live[k] = false;
         return live;
@@ -1101,9 +1101,11 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
         // scissor that holds them all, on quads that cover those rectangles only.
         std::vector<std::vector<const TileRect*>> sets;
         for (const TileRect& r : rects) {
-            const auto same = std::find_if(sets.begin(), sets.end(), [&](const std::vector<const TileRect*>& set) {
-                return group == TermGroup::Placed && set.front()->live == r.live;
-            });
+            const auto same =
+                group == TermGroup::Exact
+                    ? sets.end()
+                    : std::find_if(sets.begin(), sets.end(),
+                                   [&](const std::vector<const TileRect*>& set) { return set.front()->live == r.live; });
             if (same == sets.end())
                 sets.push_back({&r});
             else

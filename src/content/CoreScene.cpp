@@ -126,9 +126,9 @@ class ParticleBatch {
 public:
     using Colour = std::array<float, 4>;
 
-    // The batch for the current matrices, folding the fog in force where it can when `foldFog`;
-    // none when the GL has no fog coordinates.
-    static std::optional<ParticleBatch> forCurrentMatrices(bool foldFog) {
+    // The batch for the current matrices, folding the fog in force where it can; none when the GL
+    // has no fog coordinates.
+    static std::optional<ParticleBatch> forCurrentMatrices() {
         const auto fogCoordPointer =
             reinterpret_cast<PFNGLFOGCOORDPOINTERPROC>(platform::glEntryPoint("glFogCoordPointer"));
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -137,7 +137,7 @@ public:
             (major == 1 && minor < 4) || major < 1)
             return std::nullopt;
         return ParticleBatch(fogCoordPointer, currentMatrix(GL_MODELVIEW_MATRIX), currentMatrix(GL_PROJECTION_MATRIX),
-                             foldFog ? foldableFog() : std::nullopt);
+                             foldableFog());
     }
 
     // The unit quad under the model-view `modelView`, left out when it lies wholly outside one of
@@ -458,7 +458,7 @@ void drawParticleSwarm(float t, double m, assets::Texture* texture, bool batched
     glPushMatrix();
     const auto brightness = static_cast<float>(m);
     std::optional<ParticleBatch> batch;
-    if (batched) batch = ParticleBatch::forCurrentMatrices(/*foldFog=*/true);
+    if (batched) batch = ParticleBatch::forCurrentMatrices();
     if (!batch) {
         for (int i = 0; i < kParticleLimit; i += particleStep(i)) {
             const SwarmParticle particle = swarmParticle(i);
