@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -1071,21 +1070,33 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
     // A term that adds one colour all over a tile (its level of one colour: the end fade) is
     // not sampled there: the tile's flat colour brings it.
     std::vector<FlatTile> flatTiles;
-    std::map<std::pair<int, int>, std::vector<bool>> tileTerms;  // by the tile's corner (x0, y0)
+    // Each tile's terms, worked out for the first group that asks and kept for the second. A
+    // tile is found by its column and by its row counted down from the window's top, the edge
+    // the tile rows are aligned on (tileRects): x0 / side, and (height - y0) / side rounded up,
+    // which tells the clipped bottom row from the one above it.
+    const int tileColumns = (width + kTileSide - 1) / kTileSide;
+    const int tileRows = (height - bandBottom + kTileSide - 1) / kTileSide + 1;
+    std::vector<std::vector<bool>> tileTerms(static_cast<std::size_t>(tileColumns) * static_cast<std::size_t>(tileRows));
+    std::vector<bool> tileKnown(tileTerms.size());
     const std::size_t firstPlaced = plan.exact.size() * BandPass::kLevelCount;
     auto groupTerms = [&](TermGroup group, int x0, int y0, int x1, int y1) {
-        auto known = tileTerms.find({x0, y0});
-        if (known == tileTerms.end()) {
-            std::vector<bool> live(reach.size());
+        const std::size_t tile = static_cast<std::size_t>((height - y0 + kTileSide - 1) / kTileSide) *
+                                     static_cast<std::size_t>(tileColumns) +
+                                 static_cast<std::size_t>(x0 / kTileSide);
+        std::vector<bool>& terms = tileTerms[tile];
+        if (!tileKnown[tile]) {
+            terms.resize(reach.size());
             int same[3] = {};
             for (std::size_t k = 0; k < reach.size(); ++k)
-                live[k] = reach[k].addsIn(maxima_, x0, y0, x1, y1) && !reach[k].sameIn(maxima_, x0, y0, x1, y1, same);
+                terms[k] = reach[k].addsIn(maxima_, x0, y0, x1, y1) && !reach[k].sameIn(maxima_, x0, y0, x1, y1, same);
             if (same[0] > 0 || same[1] > 0 || same[2] > 0) flatTiles.push_back({x0, y0, x1, y1, {same[0], same[1], same[2]}});
-            known = tileTerms.emplace(std::make_pair(x0, y0), std::move(live)).first;
+            tileKnown[tile] = true;
         }
-        std::vector<bool> live = known->second;
-        for (std::size_t k = 0; k < live.size(); ++k)
-            if ((k < firstPlaced) != (group == TermGroup::Exact)) live[k] = false;
+        // The group's own terms; the other group's stay false.
+        std::vector<bool> live(terms.size());
+        const std::size_t from = group == TermGroup::Exact ? 0 : std::min(firstPlaced, terms.size());
+        const std::size_t to = group == TermGroup::Exact ? std::min(firstPlaced, terms.size()) : terms.size();
+        for (std::size_t k = from; k < to; ++k) live[k] = terms[k];
         return live;
     };
     const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
