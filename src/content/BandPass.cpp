@@ -628,34 +628,6 @@ std::vector<FlatLayer> foggedLayers(const std::vector<BandLayer>& layers, const 
 
 }  // namespace
 
-std::vector<BandLayer> bandLayers(const TitleShape& shape, double glowMix, float flash, double burstStrength,
-                                  float swell1, float swell2) {
-    const auto scaleX = static_cast<float>(1.25 * shape.k);
-    const auto scaleY = static_cast<float>(1.25 * shape.l);
-    const bool streaks = (flash > 0.025f && burstStrength > 1.95) || swell2 > 0.1f;
-    const auto streakAlpha = static_cast<float>(flash + 0.1 * swell1);
-    const float streakScales[4][2] = {{static_cast<float>(2.5 * shape.k), scaleY},
-                                      {static_cast<float>(2.5 * shape.k), -scaleY},
-                                      {scaleX, static_cast<float>(2.5 * shape.l)},
-                                      {-scaleX, static_cast<float>(2.5 * shape.l)}};
-    std::vector<BandLayer> layers;
-    layers.reserve(BandPass::kLevelCount * 9);
-    for (int level = 0; level < BandPass::kLevelCount; ++level) {
-        const GlowLevelWeights weights = glowLevelWeights(level, glowMix, swell2, shape.b);
-        const auto o = static_cast<float>(weights.spread);
-        const auto corner = static_cast<float>(weights.cornerAlpha);
-        layers.push_back({level, static_cast<float>(weights.centreAlpha), 0, 0, scaleX, scaleY});
-        layers.push_back({level, corner, -o, -o, scaleX, scaleY});
-        layers.push_back({level, corner, +o, -o, scaleX, scaleY});
-        layers.push_back({level, corner, -o, +o, scaleX, scaleY});
-        layers.push_back({level, corner, +o, +o, scaleX, scaleY});
-        if (streaks) {
-            for (const auto& s : streakScales) layers.push_back({level, streakAlpha, 0, 0, s[0], s[1]});
-        }
-    }
-    return layers;
-}
-
 // Fog at eye distance 0 (where the layers lie): the factor (1 leaves a layer's colour, 0
 // replaces it by the fog colour) and the colour it blends in, (1 - factor) * fog colour.
 LayerFog layerFogInForce() {

@@ -41,26 +41,10 @@
 
 #include "assets/Texture.h"
 #include "content/BandTiles.h"
+#include "content/FramePlan.h"
 #include "content/Timeline.h"
 
 namespace content {
-
-// One layer as the band adds it with effects::drawLetterboxLayer (angle 0) over a width x height
-// layer space: glow level `level` weighted by alpha, moved by the offset (pixels of the layer
-// space) and stretched to scaleX of the width and scaleY of the height (negative mirrors).
-struct BandLayer {
-    int level;
-    float alpha;
-    float offsetX, offsetY;
-    float scaleX, scaleY;
-};
-
-// The band's layers for one frame, in drawing order: per glow level the centred layer, its four
-// corner copies and, when the streaks are on, four streaks. The one list of the band: the
-// fixed-function composer draws these calls in this order and the band pass sums them. Every
-// layer is listed, those that add nothing included. `burstStrength` is G, `glowMix` H.
-std::vector<BandLayer> bandLayers(const TitleShape& shape, double glowMix, float flash, double burstStrength,
-                                  float swell1, float swell2);
 
 // The 8-bit value the frame buffer stores for a colour component c: clamped to 0 .. 1, then
 // round-half-even(c * 255) with the product in single precision.

@@ -24,16 +24,10 @@ namespace content {
 
 namespace {
 
-constexpr int kWorkWidth = 512;   // the scenes' working area
-constexpr int kWorkHeight = 256;
-constexpr float kCoreSceneEnd = 576.0f;
-// The band region copied for the lens warp, fixed whatever the window size.
-constexpr int kScreenCopyWidth = 640;
-constexpr int kScreenCopyHeight = 272;
-constexpr int kScreenCopyBottom = 104;
-// The title strips: 512 x 64 units of the 640 x 480 layer space, flipped upright.
-constexpr float kStripScaleX = 0.8f;
-constexpr float kStripScaleY = -0.13333334f;
+constexpr float kCoreSceneEnd = kEndFadeStart;
+constexpr int kScreenCopyWidth = kBandCopyWidth;
+constexpr int kScreenCopyHeight = kBandCopyHeight;
+constexpr int kScreenCopyBottom = kBandCopyBottom;
 
 }  // namespace
 
