@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "app/FrameStatistics.h"
-#include "content/DemoContent.h"
-#include "content/RenderPath.h"
+#include "render/Renderers.h"
+#include "render/RenderPath.h"
 #include "content/Timeline.h"
 #include "platform/DrawingSurface.h"
 #include "platform/GlSurface.h"
@@ -78,7 +78,7 @@ struct PathFigures {
 };
 std::map<std::string, PathFigures> figures;
 
-void BM_WholeShowFrames(benchmark::State& state, content::RenderPath path) {
+void BM_WholeShowFrames(benchmark::State& state, render::RenderPath path) {
     std::string error;
     auto surface = platform::GlSurface::create("frame benchmark", 640, 480, false, &error);
     if (!surface) {
@@ -94,7 +94,8 @@ void BM_WholeShowFrames(benchmark::State& state, content::RenderPath path) {
     window.height = 480;
     window.glActiveTextureARB = reinterpret_cast<platform::DrawingSurface::ActiveTextureProc>(
         surface->procAddress("glActiveTextureARB"));
-    content::DemoContent content(&window, path);
+    render::ShowSetUp show = render::setUpShow(path, window);
+    render::FrameComposer& composer = *show.composer;
 
     std::array<double, 6> passCpu{};  // passes 1..5, then the present
     std::array<std::array<double, 6>, content::kShowSectionCount> sectionPassCpuMs{};
@@ -106,7 +107,7 @@ void BM_WholeShowFrames(benchmark::State& state, content::RenderPath path) {
         sectionPassCpuMs[section][pass - 1] += (now - mark) * 1000.0;
         mark = now;
     };
-    content.passDone = [&](int pass) {
+    composer.passDone = [&](int pass) {
         glFinish();
         passEnds(pass);
     };
@@ -121,7 +122,7 @@ void BM_WholeShowFrames(benchmark::State& state, content::RenderPath path) {
         const double cpuStart = processCpuSeconds();
         mark = cpuStart;
         glDepthMask(GL_TRUE);
-        content.drawFrame(ms);
+        composer.drawFrame(ms);
         glFinish();
         glFlush();
         surface->swapBuffers();
@@ -150,13 +151,13 @@ void BM_WholeShowFrames(benchmark::State& state, content::RenderPath path) {
         f.shares[k] = passCpu[k] / total;
         state.counters[std::string("share_") + kPassNames[k]] = f.shares[k];
     }
-    figures[content::renderPathName(path)] = f;
+    figures[render::renderPathName(path)] = f;
 }
-BENCHMARK_CAPTURE(BM_WholeShowFrames, faithful, content::RenderPath::Faithful)
+BENCHMARK_CAPTURE(BM_WholeShowFrames, faithful, render::RenderPath::Faithful)
     ->Iterations(kFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeShowFrames, fast, content::RenderPath::Fast)
+BENCHMARK_CAPTURE(BM_WholeShowFrames, fast, render::RenderPath::Fast)
     ->Iterations(kFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

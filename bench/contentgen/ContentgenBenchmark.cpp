@@ -20,7 +20,7 @@
 #include "Mastering.h"
 #include "Soundtrack.h"
 #include "Textures.h"
-#include "content/DemoContent.h"
+#include "render/Renderers.h"
 #include "platform/DrawingSurface.h"
 #include "platform/GlSurface.h"
 
@@ -93,7 +93,7 @@ void BM_StartupOnPack(benchmark::State& state) {
     window.glActiveTextureARB =
         reinterpret_cast<platform::DrawingSurface::ActiveTextureProc>(surface->procAddress("glActiveTextureARB"));
     for (auto _ : state) {
-        content::DemoContent content(&window);
+        render::ShowSetUp show = render::setUpShow(render::RenderPath::Faithful, window);
         glFinish();
     }
 }

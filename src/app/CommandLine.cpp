@@ -47,7 +47,7 @@ bool parseProgramOptions(const std::vector<std::string>& args, ProgramOptions* o
         switch (c) {
             case 'h': options->help = true; break;
             case optVersion: options->version = true; break;
-            case optFaithful: options->renderPath = content::RenderPath::Faithful; break;
+            case optFaithful: options->renderPath = render::RenderPath::Faithful; break;
             case optTimedemo: options->timedemo = true; break;
             case optFps:
             case optFrom:

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "app/FixedStep.h"
-#include "content/RenderPath.h"
+#include "render/RenderPath.h"
 
 namespace app {
 
 struct ProgramOptions {
     bool help = false;
     bool version = false;
-    std::optional<content::RenderPath> renderPath;  // --faithful; unset: the start-up choice decides
+    std::optional<render::RenderPath> renderPath;  // --faithful; unset: the start-up choice decides
     bool timedemo = false;  // --timedemo: draw the show at a fixed step as fast as it goes, silent
     StepOptions step;       // --fps, --from, --to of the timedemo
 };

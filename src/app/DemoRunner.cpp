@@ -3,31 +3,39 @@
 #include <GL/gl.h>
 
 #include "app/GlWindow.h"
+#include "render/Renderers.h"
 #include "platform/VirtualKeys.h"
 
 namespace app {
 
-DemoRunner::DemoRunner(content::RenderPath path)
+DemoRunner::DemoRunner(render::RenderPath path)
     : DemoRunner(platform::systemClock(), [] { return std::make_unique<music::MusicTrack>(); }, path) {}
 
-DemoRunner::DemoRunner(platform::Clock& clock, TrackFactory makeTrack, content::RenderPath path)
-    : clock_(clock), makeTrack_(std::move(makeTrack)), renderPath_(path) {}
+DemoRunner::DemoRunner(platform::Clock& clock, TrackFactory makeTrack, render::RenderPath path)
+    : clock_(clock), makeTrack_(std::move(makeTrack)), requestedPath_(path) {}
 
 DemoRunner::~DemoRunner() = default;
 
 void DemoRunner::init(GlWindow* window) {
     this->window = window;
-    content = std::make_unique<content::DemoContent>(window, renderPath_);
+    render::ShowSetUp show = render::setUpShow(requestedPath_, *window);
+    content = std::move(show.content);
+    composer = std::move(show.composer);
+    renderPath = show.path;
+    renderNote = show.note;
 }
 
-void DemoRunner::shutdown() { content.reset(); }
+void DemoRunner::shutdown() {
+    composer.reset();
+    content.reset();
+}
 
 float DemoRunner::beatAt(std::int32_t ms) {
     return static_cast<float>(static_cast<long double>(ms) * 145 / 1000 / 60);
 }
 
 void DemoRunner::drawFrame(std::int32_t ms) {
-    if (content) content->drawFrame(ms);
+    if (composer) composer->drawFrame(ms);
 }
 
 void DemoRunner::run() {

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "content/DemoContent.h"
+#include "render/FrameComposer.h"
+#include "render/RenderPath.h"
 #include "music/MusicTrack.h"
 #include "platform/Clock.h"
 
@@ -28,36 +31,40 @@ public:
     static constexpr float endBeat = 608.0f;
 
     // The real tick counter and soundtrack; the other form takes both (tests pass fakes). The
-    // content draws on `path` (content/RenderPath.h).
-    explicit DemoRunner(content::RenderPath path = content::RenderPath::Faithful);
+    // show draws on `path` (render/RenderPath.h), if the window's context allows.
+    explicit DemoRunner(render::RenderPath path = render::RenderPath::Faithful);
     DemoRunner(platform::Clock& clock, TrackFactory makeTrack,
-               content::RenderPath path = content::RenderPath::Faithful);
+               render::RenderPath path = render::RenderPath::Faithful);
     virtual ~DemoRunner();
     DemoRunner(const DemoRunner&) = delete;
     DemoRunner& operator=(const DemoRunner&) = delete;
 
-    // Stores the window and loads every resource of the show (its GL context must be current),
-    // for drawing on the runner's render path.
+    // Stores the window, loads every resource of the show and makes the renderer of the runner's
+    // render path, or the faithful one when the window's context cannot draw it (the reason in
+    // renderNote). The window's GL context must be current.
     void init(GlWindow* window);
     // Plays the show; returns when it has ended and the soundtrack has faded out and stopped.
     void run();
-    // Destroys the content.
+    // Destroys the renderer and the content.
     void shutdown();
 
     // Beats at music time ms: ms * 145 / 1000 / 60 in extended precision, rounded to float.
     static float beatAt(std::int32_t ms);
 
     std::unique_ptr<content::DemoContent> content;
+    std::unique_ptr<render::FrameComposer> composer;  // the renderer drawing the show
+    render::RenderPath renderPath = render::RenderPath::Faithful;  // the path drawn, once init confirmed it
+    std::string renderNote;  // why init fell back to the faithful renderer; empty when it did not
     GlWindow* window = nullptr;
 
 protected:
-    // Draws the complete frame for ms (the content's frame composer).
+    // Draws the complete frame for ms (the frame composer).
     virtual void drawFrame(std::int32_t ms);
 
 private:
     platform::Clock& clock_;
     TrackFactory makeTrack_;
-    content::RenderPath renderPath_;
+    render::RenderPath requestedPath_;
 };
 
 }  // namespace app

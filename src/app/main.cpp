@@ -12,7 +12,7 @@
 #include "app/DemoRunner.h"
 #include "app/GlWindow.h"
 #include "app/Timedemo.h"
-#include "content/RenderPath.h"
+#include "render/RenderPath.h"
 #include "platform/Console.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessMemory.h"
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         std::fputs(app::programVersion(kProgram).c_str(), stdout);
         return 0;
     }
-    const content::RenderPath renderPath = content::renderPathAtStartUp(options.renderPath, kProgram);
+    const render::RenderPath renderPath = render::renderPathAtStartUp(options.renderPath, kProgram);
     // Before any window: without its content the show would only be a row of error boxes.
     std::string report;
     if (!app::enterContentFolder(&report)) {
@@ -62,13 +62,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     theRunner->init(theWindow);
+    if (!theRunner->renderNote.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, theRunner->renderNote.c_str());
     if (options.timedemo) {
         const app::StepOptions& step = options.step;
         const app::TimedemoResult result = app::runTimedemo(
-            *theWindow, [](int ms) { theRunner->content->drawFrame(ms); },
+            *theWindow, [](int ms) { theRunner->composer->drawFrame(ms); },
             app::planFrames(step.fps, step.fromMs, step.toMs), stderr);
         const GLubyte* renderer = glGetString(GL_RENDERER);
-        std::printf("%s\n", app::timedemoSummary(result, content::renderPathName(renderPath),
+        std::printf("%s\n", app::timedemoSummary(result, render::renderPathName(theRunner->renderPath),
                                                   renderer ? reinterpret_cast<const char*>(renderer) : "unknown")
                                   .c_str());
     } else {

@@ -133,15 +133,19 @@ int decodeJpegMemory(const unsigned char* data, std::size_t size, int& width, in
     return decodeStream(Source{nullptr, data, size}, width, height, pixels, maxBytes);
 }
 
-std::unique_ptr<Texture> loadJpegTexture(const std::string& path, int filterQuality) {
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<unsigned char[]> pixels;
-    if (!decodeJpegFile(path.c_str(), width, height, pixels)) {
+std::unique_ptr<Image> loadJpegImage(const std::string& path) {
+    auto image = std::make_unique<Image>();
+    if (!decodeJpegFile(path.c_str(), image->width, image->height, image->pixels)) {
         platform::reportFatalError(path + " error loading jpeg.");
         return nullptr;
     }
-    return std::make_unique<Texture>(std::move(pixels), width, height, 24, filterQuality);
+    return image;
+}
+
+std::unique_ptr<Texture> loadJpegTexture(const std::string& path, int filterQuality) {
+    std::unique_ptr<Image> image = loadJpegImage(path);
+    if (!image) return nullptr;
+    return std::make_unique<Texture>(std::move(image->pixels), image->width, image->height, 24, filterQuality);
 }
 
 std::unique_ptr<Texture> loadJpegTextureTiled(const std::string& path, int filterQuality) {

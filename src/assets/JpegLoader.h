@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "assets/Image.h"
 #include "assets/ImageLimits.h"
 #include "assets/Texture.h"
 
@@ -25,8 +26,12 @@ int decodeJpegFile(const char* path, int& width, int& height, std::unique_ptr<un
 int decodeJpegMemory(const unsigned char* data, std::size_t size, int& width, int& height,
                      std::unique_ptr<unsigned char[]>& pixels, std::size_t maxBytes = kMaxImageBytes);
 
-// Decodes `path` into an RGB image texture (Texture image constructor, 24 bits per pixel).
-// On failure reports path + " error loading jpeg." through platform::reportFatalError and returns null.
+// Decodes `path` into an RGB image (24 bits per pixel); needs no GL context. On failure reports
+// path + " error loading jpeg." through platform::reportFatalError and returns null.
+std::unique_ptr<Image> loadJpegImage(const std::string& path);
+
+// loadJpegImage into an image texture (Texture image constructor, 24 bits per pixel), the same
+// report on failure.
 std::unique_ptr<Texture> loadJpegTexture(const std::string& path, int filterQuality);
 
 // Decodes `path` and tiles it into a power-of-two texture of at most 512 x 512: each side is the

@@ -69,11 +69,13 @@ void computeVertexNormals(const std::vector<float>& faceNormals, const std::vect
 }  // namespace
 
 void Object3D::load(const std::string& path) {
-    if (!loadGeometry(path)) {
-        platform::reportFatalError(path + " cannot load 3dobject");
-        return;
-    }
-    buildDisplayList();
+    if (loadWithoutList(path)) buildDisplayList();
+}
+
+bool Object3D::loadWithoutList(const std::string& path) {
+    if (loadGeometry(path)) return true;
+    platform::reportFatalError(path + " cannot load 3dobject");
+    return false;
 }
 
 bool Object3D::loadGeometry(const std::string& path) {

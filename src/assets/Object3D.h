@@ -37,6 +37,9 @@ public:
     // reported once as path + " cannot load 3dobject" through platform::reportFatalError, and the
     // object stays as it was. Loading again replaces the arrays.
     void load(const std::string& path);
+    // load without the display list (needs no GL context): the renderer that draws the object
+    // builds the list it wants. Returns false after the report.
+    bool loadWithoutList(const std::string& path);
 
     // load without the report and without the display list (needs no GL context). Returns false,
     // leaving the object as it was, for the failures load reports.

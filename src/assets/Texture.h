@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "assets/Image.h"
+
 namespace assets {
 
 class Texture {
@@ -30,6 +32,9 @@ public:
     Texture(std::unique_ptr<unsigned char[]> pixels, int width, int height, int bitsPerPixel,
             int filterQuality);
 
+    // Image texture of a copy of `image`'s pixels, as the constructor above.
+    Texture(const Image& image, int filterQuality)
+        : Texture(image.copyPixels(), image.width, image.height, image.bitsPerPixel, filterQuality) {}
     // The program keeps its textures until it ends; destroying one frees its pixels and deletes
     // its GL name (a no-op once the context is gone).
     ~Texture();

@@ -1,8 +1,6 @@
 #include "content/DemoContent.h"
 
 #include "assets/JpegLoader.h"
-#include "content/BandPass.h"
-#include "effects/SceneSetup.h"
 
 namespace content {
 
@@ -10,74 +8,41 @@ assets::Object3D ballObject;
 assets::Object3D invsphereObject;
 std::unique_ptr<assets::OutlineFont> outlineFont;
 
-namespace {
+DemoContent::DemoContent() {
+    ballObject.loadWithoutList("data\\ballo.ob3");
+    invsphereObject.loadWithoutList("data\\invsphere.ob3");
 
-// Every picture of the show is loaded linear and mipmapped.
-constexpr int kImageFilterQuality = 3;
-
-DemoContent::TexturePtr loadImage(const char* path) {
-    return assets::loadJpegTexture(path, kImageFilterQuality);
+    // A file named twice is decoded twice.
+    valo2cImage = assets::loadJpegImage("data\\valo2c.jpg");
+    darkpartImage = assets::loadJpegImage("data\\darkpart.jpg");
+    valo2cImage2 = assets::loadJpegImage("data\\valo2c.jpg");
+    fireImage = assets::loadJpegImage("data\\fire.jpg");
+    fire2d2bImage = assets::loadJpegImage("data\\fire2d2b.jpg");
+    firetwirlImage = assets::loadJpegImage("data\\firetwirlb2.jpg");
+    darkpartImage2 = assets::loadJpegImage("data\\darkpart.jpg");
+    logoImage = assets::loadJpegImage("data\\vorthlogo2b.jpg");
+    partiImage = assets::loadJpegImage("data\\parti1.jpg");
+    starsImage = assets::loadJpegImage("data\\stars4.jpg");
+    valo4Image = assets::loadJpegImage("data\\valo4.jpg");
+    blueshiftImage = assets::loadJpegImage("data\\blueshift.jpg");
+    rotiImage = assets::loadJpegImage("data\\roti_2.jpg");
+    creditsImage = assets::loadJpegImage("data\\vorthcredits.jpg");
 }
 
-DemoContent::TexturePtr makeTarget(int width, int height) {
-    return std::make_unique<assets::Texture>(width, height);
-}
-
-}  // namespace
-
-DemoContent::DemoContent(platform::DrawingSurface* window, RenderPath path) : window(window), renderPath(path) {
-    ballObject.load("data\\ballo.ob3");
-    invsphereObject.load("data\\invsphere.ob3");
-    outlineFont = std::make_unique<assets::OutlineFont>("arial", 0.25f);
-
-    // A file named twice is decoded twice and gives two textures.
-    valo2cTexture = loadImage("data\\valo2c.jpg");
-    darkpartTexture = loadImage("data\\darkpart.jpg");
-    valo2cTexture2 = loadImage("data\\valo2c.jpg");
-    fireTexture = loadImage("data\\fire.jpg");
-    fire2d2bTexture = loadImage("data\\fire2d2b.jpg");
-    firetwirlTexture = loadImage("data\\firetwirlb2.jpg");
-    darkpartTexture2 = loadImage("data\\darkpart.jpg");
-    logoTexture = loadImage("data\\vorthlogo2b.jpg");
-    partiTexture = loadImage("data\\parti1.jpg");
-    starsTexture = loadImage("data\\stars4.jpg");
-    valo4Texture = loadImage("data\\valo4.jpg");
-    blueshiftTexture = loadImage("data\\blueshift.jpg");
-    rotiTexture = loadImage("data\\roti_2.jpg");
-    creditsTexture = loadImage("data\\vorthcredits.jpg");
-
-    glowLevels[0] = makeTarget(512, 256);
-    for (int level = 1; level < kGlowLevelCount; ++level) {
-        const int side = 512 >> level;
-        glowLevels[level] = makeTarget(side, side);
+const assets::Image* DemoContent::image(ImageId id) const {
+    switch (id) {
+    case ImageId::Fire2d2b: return fire2d2bImage.get();
+    case ImageId::Firetwirl: return firetwirlImage.get();
+    case ImageId::Darkpart2: return darkpartImage2.get();
+    case ImageId::Logo: return logoImage.get();
+    case ImageId::Parti: return partiImage.get();
+    case ImageId::Stars: return starsImage.get();
+    case ImageId::Valo4: return valo4Image.get();
+    case ImageId::Blueshift: return blueshiftImage.get();
+    case ImageId::Roti: return rotiImage.get();
+    case ImageId::Credits: return creditsImage.get();
     }
-    auxTargetA = makeTarget(512, 256);
-    auxTargetA->setRepeat(false);
-    screenTarget = makeTarget(1024, 512);  // keeps repeat wrapping
-    auxTargetB = makeTarget(512, 256);
-    auxTargetB->setRepeat(false);
-    for (TexturePtr& level : glowLevels) level->setRepeat(false);
-    if (renderPath == RenderPath::Fast) bandPass = BandPass::create();
-}
-
-// The textures go with the content (the process ends right after); the meshes and the font are
-// program-wide and stay.
-DemoContent::~DemoContent() = default;
-
-void DemoContent::setPerspective(float fov, float zNear, float zFar) {
-    effects::setLetterboxPerspective(fov, zNear, zFar, window->width, window->height);
-}
-
-void DemoContent::setFog(const float* colour, float end) {
-    effects::setLinearFog(colour, end);
-}
-
-void DemoContent::resetTextureState() {
-    effects::resetTextureUnits(window->glActiveTextureARB);
-}
-
-void DemoContent::orbitCamera(float t) {
-    effects::applyOrbitCamera(t);
+    return nullptr;
 }
 
 }  // namespace content

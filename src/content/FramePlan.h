@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content/FrameLayout.h"
-#include "content/LensWarp.h"
+#include "content/LensGrid.h"
 #include "content/Timeline.h"
 #include "effects/Orbit.h"
 

@@ -54,10 +54,11 @@ void resetTextureUnits(ActiveTextureProc activeTexture) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void applyOrbitCamera(float t) {
-    const Vec3d eye = orbitEye(t);
+void applyOrbitCamera(float t) { applyOrbitCamera(orbitEye(t), orbitTilt(t)); }
+
+void applyOrbitCamera(const Vec3d& eye, float tilt) {
     gluLookAt(eye.x, eye.y, eye.z, 0.0, 0.0, -150.0, 0.0, 1.0, 0.0);
-    glRotatef(orbitTilt(t), 1.0f, 0.5f, 0.0f);
+    glRotatef(tilt, 1.0f, 0.5f, 0.0f);
 }
 
 }  // namespace effects

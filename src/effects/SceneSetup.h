@@ -4,6 +4,8 @@
 // state written on it, and the scenes rely on that.
 #include <GL/gl.h>
 
+#include "effects/Orbit.h"
+
 namespace effects {
 
 // Rows left black above and below the picture: 104 at the top and 104 at the bottom.
@@ -33,5 +35,7 @@ void resetTextureUnits(ActiveTextureProc activeTexture);
 // not load the identity first): gluLookAt from orbitEye(t) to (0, 0, -150), up (0, 1, 0), then
 // a rotation by orbitTilt(t) degrees about the unnormalised axis (1, 0.5, 0).
 void applyOrbitCamera(float t);
+// The same from the camera's eye and tilt (orbitEye(t), orbitTilt(t)).
+void applyOrbitCamera(const Vec3d& eye, float tilt);
 
 }  // namespace effects

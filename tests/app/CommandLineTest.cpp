@@ -6,7 +6,7 @@
 namespace {
 
 using app::ProgramOptions;
-using content::RenderPath;
+using render::RenderPath;
 
 TEST(CommandLine, NoArgumentsPlaysTheShowAsItAlwaysDid) {
     ProgramOptions options;

@@ -23,8 +23,8 @@ TEST_F(RunnerTest, DepthWritesAreOnBeforeEveryFrame) {
     EXPECT_EQ(seen, (std::vector<GLboolean>{GL_TRUE, GL_TRUE, GL_TRUE}));
 }
 
-// The runner hands its render path to the content it loads; by default the faithful one.
-TEST(RunnerInit, TheContentDrawsOnTheRunnersRenderPath) {
+// The runner draws with the renderer of its render path; by default the faithful one.
+TEST(RunnerInit, TheShowDrawsOnTheRunnersRenderPath) {
     ASSERT_NE(testsupport::glSurface(), nullptr);
     // Files missing from the test's folder are reported; that is not what this test is about.
     const app::FatalErrorHandler previous = app::setFatalErrorHandler([](const std::string&) {});
@@ -34,16 +34,20 @@ TEST(RunnerInit, TheContentDrawsOnTheRunnersRenderPath) {
     app::GlWindow window;
     window.width = 640;
     window.height = 480;
-    for (const content::RenderPath path : {content::RenderPath::Faithful, content::RenderPath::Fast}) {
+    for (const render::RenderPath path : {render::RenderPath::Faithful, render::RenderPath::Fast}) {
         app::DemoRunner runner(clock, track, path);
         runner.init(&window);
         ASSERT_NE(runner.content, nullptr);
-        EXPECT_EQ(runner.content->renderPath, path) << content::renderPathName(path);
+        ASSERT_NE(runner.composer, nullptr);
+        EXPECT_EQ(runner.renderPath, path) << render::renderPathName(path);
+        EXPECT_STREQ(runner.composer->renderer().name(), render::renderPathName(path));
+        EXPECT_TRUE(runner.renderNote.empty()) << runner.renderNote;
         runner.shutdown();
     }
     app::DemoRunner byDefault(clock, track);
     byDefault.init(&window);
-    EXPECT_EQ(byDefault.content->renderPath, content::RenderPath::Faithful);
+    EXPECT_EQ(byDefault.renderPath, render::RenderPath::Faithful);
+    EXPECT_STREQ(byDefault.composer->renderer().name(), "faithful");
     app::setFatalErrorHandler(previous);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "content/LensWarp.h"
+#include "content/LensGrid.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "app/ContentSearch.h"
 #include "app/GlWindow.h"
 #include "app/Progress.h"
-#include "content/DemoContent.h"
-#include "content/RenderPath.h"
+#include "render/Renderers.h"
+#include "render/RenderPath.h"
 #include "platform/FatalError.h"
 #include "platform/ProcessMemory.h"
 #include "platform/WindowSystem.h"
@@ -114,6 +114,11 @@ int runCapture(capture::CaptureOptions options) {
         return 130;
     };
 
+    // The renderer is chosen before the window's context is made, which it decides.
+    std::optional<render::RenderPath> requestedPath;
+    if (options.faithful) requestedPath = render::RenderPath::Faithful;
+    const render::RenderPath startPath = render::renderPathAtStartUp(requestedPath, kProgram);
+
     // The show's window, as a window (never full screen) of the capture's size, off-screen.
     app::GlWindow window;
     if (!window.create(platform::createOffscreenWindowSystem(), options.width, options.height, false)) {
@@ -129,9 +134,8 @@ int runCapture(capture::CaptureOptions options) {
             window.setViewport(options.width, options.height);
     };
     pumpAndKeepSize();
-    std::optional<content::RenderPath> requestedPath;
-    if (options.faithful) requestedPath = content::RenderPath::Faithful;
-    content::DemoContent content(&window, content::renderPathAtStartUp(requestedPath, kProgram));
+    render::ShowSetUp show = render::setUpShow(startPath, window);
+    if (!show.note.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, show.note.c_str());
     if (!contentErrors.empty()) return reportContentErrors();
     if (interrupted) return stoppedBeforeTheFirstFrame();
 
@@ -155,7 +159,7 @@ int runCapture(capture::CaptureOptions options) {
     const std::vector<DrawStep> draws = planDraws(videoPlan, stillTimes);
     const bool terminal = isatty(STDERR_FILENO);
     std::fprintf(stderr, "drawing %zu frame(s) at %dx%d on the %s path; Ctrl+C stops early and keeps what is done\n",
-                 draws.size(), options.width, options.height, content::renderPathName(content.renderPath));
+                 draws.size(), options.width, options.height, render::renderPathName(show.path));
     app::Progress progress(static_cast<int64_t>(draws.size()), now());
     bool stopped = false;
     // Frame n is read back while frame n + 1 draws, and turned into the video and the stills on
@@ -182,7 +186,7 @@ int runCapture(capture::CaptureOptions options) {
             break;
         }
         glDepthMask(GL_TRUE);  // as the live loop: every frame starts with depth writes on
-        content.drawFrame(draw.ms);
+        show.composer->drawFrame(draw.ms);
         const bool previous = reader.start(&bytes);
         window.present();
         if (previous && !handOver(&bytes)) break;

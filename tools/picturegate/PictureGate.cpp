@@ -10,7 +10,7 @@
 #include "FrameReadback.h"
 #include "app/FatalError.h"
 #include "app/GlWindow.h"
-#include "content/DemoContent.h"
+#include "render/Renderers.h"
 #include "content/Timeline.h"
 
 namespace picturegate {
@@ -95,7 +95,7 @@ bool comparePngFiles(const std::string& reference, const std::string& candidate,
 namespace {
 
 // Frames of one window size drawn by one content.
-bool renderAtSize(const std::vector<GateFrame>& frames, int width, int height, content::RenderPath path,
+bool renderAtSize(const std::vector<GateFrame>& frames, int width, int height, render::RenderPath path,
                   std::vector<capture::RgbImage>* images, std::string* error,
                   const std::function<void(const GateFrame&)>& progress) {
     std::vector<std::string> reports;
@@ -115,7 +115,7 @@ bool renderAtSize(const std::vector<GateFrame>& frames, int width, int height, c
     }
     window.pumpMessages();
     if (window.width != width || window.height != height) window.setViewport(width, height);
-    auto content = std::make_unique<content::DemoContent>(&window, path);
+    render::ShowSetUp show = render::setUpShow(path, window);
     if (!reports.empty()) {
         *error = "the content did not load: " + reports.front() + " (is the run directory the one with data/?)";
         return false;
@@ -124,21 +124,21 @@ bool renderAtSize(const std::vector<GateFrame>& frames, int width, int height, c
         const GateFrame& frame = frames[k];
         if (frame.width != width || frame.height != height) continue;
         glDepthMask(GL_TRUE);  // as the main loop does before every frame
-        content->drawFrame(msAtSceneTime(frame.t));
+        show.composer->drawFrame(msAtSceneTime(frame.t));
         (*images)[k] = capture::readFrame(width, height);
         window.present();
         window.pumpMessages();
         if (window.width != width || window.height != height) window.setViewport(width, height);
         if (progress) progress(frame);
     }
-    content.reset();
+    show = render::ShowSetUp{};
     window.destroy();
     return true;
 }
 
 }  // namespace
 
-bool renderFrames(const std::vector<GateFrame>& frames, content::RenderPath path,
+bool renderFrames(const std::vector<GateFrame>& frames, render::RenderPath path,
                   std::vector<capture::RgbImage>* images, std::string* error,
                   const std::function<void(const GateFrame&)>& progress) {
     images->assign(frames.size(), capture::RgbImage{});

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PngWriter.h"
-#include "content/RenderPath.h"
+#include "render/RenderPath.h"
 
 namespace picturegate {
 
@@ -55,7 +55,7 @@ bool comparePngFiles(const std::string& reference, const std::string& candidate,
 // switch before each frame, the back buffer read before the swap. `progress` (if set) hears
 // each frame's name once it is drawn. Returns false with the reason in *error (no display, a
 // content file that failed to load).
-bool renderFrames(const std::vector<GateFrame>& frames, content::RenderPath path,
+bool renderFrames(const std::vector<GateFrame>& frames, render::RenderPath path,
                   std::vector<capture::RgbImage>* images, std::string* error,
                   const std::function<void(const GateFrame&)>& progress = {});
 

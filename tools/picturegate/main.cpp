@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
 
-    const std::optional<content::RenderPath> fastPath = content::parseRenderPath(fastName);
-    if (!fastPath || *fastPath == content::RenderPath::Faithful)
+    const std::optional<render::RenderPath> fastPath = render::parseRenderPath(fastName);
+    if (!fastPath || *fastPath == render::RenderPath::Faithful)
         return fail("--fast-path " + fastName + ": not a fast path (fast or fast-fixed)");
 
     std::vector<GateFrame> frames = quick ? picturegate::quickGateFrames() : picturegate::gateFrames();
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: drawn %zu of %zu (%s)\n", kProgram, ++done, total, f.name.c_str());
     };
     std::string error;
-    if (!picturegate::renderFrames(frames, content::RenderPath::Faithful, &faithful, &error, progress) ||
+    if (!picturegate::renderFrames(frames, render::RenderPath::Faithful, &faithful, &error, progress) ||
         !picturegate::renderFrames(frames, *fastPath, &fast, &error, progress))
         return fail(error);
 

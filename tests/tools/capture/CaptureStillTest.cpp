@@ -11,8 +11,8 @@
 #include "PngWriter.h"
 #include "RunCommand.h"
 #include "app/GlWindow.h"
-#include "content/DemoContent.h"
-#include "content/RenderPath.h"
+#include "render/Renderers.h"
+#include "render/RenderPath.h"
 #include "platform/FatalError.h"
 
 namespace {
@@ -38,11 +38,11 @@ TEST(CaptureStill, StillsEqualTheFramesTheLiveWindowDraws) {
     const std::string dir = pattern;
     const struct {
         const char* option;
-        content::RenderPath path;
-    } paths[] = {{"", content::RenderPath::Fast}, {" --faithful", content::RenderPath::Faithful}};
+        render::RenderPath path;
+    } paths[] = {{"", render::RenderPath::Fast}, {" --faithful", render::RenderPath::Faithful}};
     for (const auto& p : paths) {
-        SCOPED_TRACE(content::renderPathName(p.path));
-        const std::string prefix = dir + "/" + content::renderPathName(p.path) + "-";
+        SCOPED_TRACE(render::renderPathName(p.path));
+        const std::string prefix = dir + "/" + render::renderPathName(p.path) + "-";
         std::string command = "env -u VX_RENDER_PATH " + shellQuoted(CAPTURE_TOOL) + " --run-dir " + shellQuoted(VX_RUN_DIR) + p.option;
         for (int ms : times) command += " --still " + std::to_string(ms) + "=" + shellQuoted(prefix + std::to_string(ms) + ".png");
         const capturetest::CommandResult tool = runCommand(command);
@@ -55,19 +55,20 @@ TEST(CaptureStill, StillsEqualTheFramesTheLiveWindowDraws) {
     app::GlWindow window;
     ASSERT_TRUE(window.create(640, 480, false));
     for (const auto& p : paths) {
-        SCOPED_TRACE(content::renderPathName(p.path));
-        const std::string prefix = dir + "/" + content::renderPathName(p.path) + "-";
-        content::DemoContent content(&window, p.path);
+        SCOPED_TRACE(render::renderPathName(p.path));
+        const std::string prefix = dir + "/" + render::renderPathName(p.path) + "-";
+        render::ShowSetUp show = render::setUpShow(p.path, window);
         EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(show.path, p.path);
 
         // In the opposite order to the tool's, after an unrelated frame: a frame owes nothing to
         // the frames before it.
         glDepthMask(GL_TRUE);
-        content.drawFrame(100000);
+        show.composer->drawFrame(100000);
         window.present();
         for (auto it = times.rbegin(); it != times.rend(); ++it) {
             glDepthMask(GL_TRUE);  // as the live loop does before every frame
-            content.drawFrame(*it);
+            show.composer->drawFrame(*it);
             const capture::RgbImage live = capture::readFrame(640, 480);
             window.present();
 

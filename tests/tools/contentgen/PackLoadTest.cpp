@@ -10,7 +10,7 @@
 #include "assets/JpegLoader.h"
 #include "assets/Object3D.h"
 #include "content/ContentFixtures.h"
-#include "content/DemoContent.h"
+#include "render/Renderers.h"
 #include "effects/LayerFixtures.h"
 #include "support/GlTestContext.h"
 
@@ -73,12 +73,13 @@ TEST_F(PackLoad, ContentStartsOnThePackWithNoFatalReport) {
     window.width = 640;
     window.height = 480;
     window.glActiveTextureARB = testfixtures::activeTextureProc();
-    content::DemoContent content(&window);
+    render::ShowSetUp show = render::setUpShow(render::RenderPath::Faithful, window);
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
-    EXPECT_TRUE(content.starsTexture && content.logoTexture && content.creditsTexture && content.valo4Texture);
+    const content::DemoContent& content = *show.content;
+    EXPECT_TRUE(content.starsImage && content.logoImage && content.creditsImage && content.valo4Image);
     EXPECT_TRUE(content::ballObject.loaded && content::invsphereObject.loaded);
     glDepthMask(GL_TRUE);
-    content.drawFrame(60000);
+    show.composer->drawFrame(60000);
     expectNoGlError("a frame on the pack");
 }
 

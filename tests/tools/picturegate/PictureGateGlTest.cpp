@@ -13,8 +13,8 @@ TEST(PictureGateGl, FastPathPassesTheGateOnThePack) {
     const std::vector<picturegate::GateFrame> frames = picturegate::quickGateFrames();
     std::vector<capture::RgbImage> faithful, fast;
     std::string error;
-    ASSERT_TRUE(picturegate::renderFrames(frames, content::RenderPath::Faithful, &faithful, &error)) << error;
-    ASSERT_TRUE(picturegate::renderFrames(frames, content::RenderPath::Fast, &fast, &error)) << error;
+    ASSERT_TRUE(picturegate::renderFrames(frames, render::RenderPath::Faithful, &faithful, &error)) << error;
+    ASSERT_TRUE(picturegate::renderFrames(frames, render::RenderPath::Fast, &fast, &error)) << error;
     for (std::size_t k = 0; k < frames.size(); ++k) {
         const picturegate::FrameDifference d = picturegate::compareImages(faithful[k], fast[k]);
         EXPECT_TRUE(picturegate::passes(d)) << frames[k].name << ": max " << d.maxLevel << ", " << d.overOne
@@ -37,8 +37,8 @@ TEST(PictureGateGl, FixedFunctionFallbackPassesTheGate) {
     ASSERT_EQ(frames.size(), 1u);
     std::vector<capture::RgbImage> faithful, fallback;
     std::string error;
-    ASSERT_TRUE(picturegate::renderFrames(frames, content::RenderPath::Faithful, &faithful, &error)) << error;
-    ASSERT_TRUE(picturegate::renderFrames(frames, content::RenderPath::FastFixedFunction, &fallback, &error)) << error;
+    ASSERT_TRUE(picturegate::renderFrames(frames, render::RenderPath::Faithful, &faithful, &error)) << error;
+    ASSERT_TRUE(picturegate::renderFrames(frames, render::RenderPath::FastFixedFunction, &fallback, &error)) << error;
     const picturegate::FrameDifference d = picturegate::compareImages(faithful[0], fallback[0]);
     EXPECT_TRUE(picturegate::passes(d)) << "max " << d.maxLevel << ", " << d.overOne << " pixels more than 1 level off of "
                                         << d.pixels;

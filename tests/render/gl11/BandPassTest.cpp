@@ -1,4 +1,4 @@
-#include "content/BandPass.h"
+#include "render/gl11/BandPass.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/Timeline.h"
+#include "render/GlCapabilities.h"
 #include "effects/LayerFixtures.h"
 #include "effects/SceneSetup.h"
 #include "effects/ScreenLayers.h"
@@ -22,7 +23,27 @@ namespace {
 
 using namespace testfixtures;
 using content::BandLayer;
-using content::BandPass;
+using render::BandPass;
+using render::LayerFog;
+
+// The fog the GL holds, as it falls on the layers (at eye distance 0): what the renderers know
+// from the frame's plan, read back here from the fog each test sets.
+LayerFog fogInForce() {
+    LayerFog fog;
+    if (glIsEnabled(GL_FOG) != GL_TRUE) return fog;
+    fog.on = true;
+    GLint mode = GL_EXP;
+    glGetIntegerv(GL_FOG_MODE, &mode);
+    if (mode != GL_LINEAR) return fog;  // exp(-density * 0) = 1
+    float start = 0, end = 0, colour[4] = {};
+    glGetFloatv(GL_FOG_START, &start);
+    glGetFloatv(GL_FOG_END, &end);
+    glGetFloatv(GL_FOG_COLOR, colour);
+    const float factor = end == start ? (end > 0 ? 1.0f : 0.0f) : std::clamp(end / (end - start), 0.0f, 1.0f);
+    fog.keep = factor;
+    for (int c = 0; c < 3; ++c) fog.add[c] = (1.0f - factor) * std::clamp(colour[c], 0.0f, 1.0f);
+    return fog;
+}
 
 // Glow levels as the content makes them (512 x 256, then squares of 256 down to 2; RGB, linear,
 // clamped), filled with a smooth pattern plus noise so that the samples land anywhere between
@@ -96,7 +117,7 @@ std::vector<unsigned char> drawBand(const std::vector<BandLayer>& layers, const 
     const float fogColour[4] = {fog.grey, fog.grey, fog.grey, 1.0f};
     effects::setLinearFog(fogColour, fog.end);
     if (pass) {
-        EXPECT_TRUE(pass->compose(layers, glow.levels, width, height));
+        EXPECT_TRUE(pass->compose(layers, glow.levels, width, height, fogInForce()));
     } else {
         for (const BandLayer& l : layers)
             effects::drawLetterboxLayer(l.alpha, 0, l.offsetX, l.offsetY, l.scaleX, l.scaleY, width, height,
@@ -134,7 +155,7 @@ class BandPassTest : public testsupport::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        pass = BandPass::create();
+        pass = BandPass::create(render::GlCapabilities::ofCurrentContext());
         ASSERT_NE(pass, nullptr) << "the GL offers no GLSL or the band programs do not build";
     }
     std::unique_ptr<BandPass> pass;
@@ -269,7 +290,7 @@ TEST_F(BandPassTest, LeavesAPartialFogToTheCaller) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     effects::setLinearFog(grey, -1.0f);  // half the colour kept
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480));
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, fogInForce()));
     glDisable(GL_FOG);
     std::vector<unsigned char> pixels(640 * 480 * 4, 1);
     glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -298,7 +319,7 @@ TEST_F(BandPassTest, LeavesTheStateOfTheLastLayer) {
     glBindTexture(GL_TEXTURE_2D, other->glName);
     glActiveTexture(GL_TEXTURE0);
     const std::vector<BandLayer> layers = {{2, 0.5f, 0, 0, 1.0f, 1.0f}, {5, 0.25f, 3, 3, 1.25f, 1.25f}};
-    ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480));
+    ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480, fogInForce()));
     expectNoGlError("compose");
     EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 104, 640, 272}));
     EXPECT_TRUE(enabled(GL_BLEND));
@@ -312,8 +333,11 @@ TEST_F(BandPassTest, LeavesTheStateOfTheLastLayer) {
     EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
     EXPECT_TRUE(enabled(GL_TEXTURE_2D));
     EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)), glow.levels[5]->glName);
+    EXPECT_FALSE(enabled(GL_SCISSOR_TEST));
+    // Units 1 and up serve the band only: they hold its levels (texturing stays off on them).
     glActiveTexture(GL_TEXTURE3);
-    EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)), other->glName);
+    EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)), glow.levels[3]->glName);
+    EXPECT_FALSE(enabled(GL_TEXTURE_2D));
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -327,7 +351,7 @@ TEST_F(BandPassTest, CreationLeavesTheStateAndThePictureAsFound) {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_TEXTURE);
-    const auto made = BandPass::create();
+    const auto made = BandPass::create(render::GlCapabilities::ofCurrentContext());
     ASSERT_NE(made, nullptr);
     expectNoGlError("create");
     EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
@@ -348,17 +372,17 @@ TEST_F(BandPassTest, DrawsNothingWhenALevelIsMissingOrUnfit) {
     assets::Texture neverUploaded(4);
     glow.levels[7] = &neverUploaded;
     clearTo(0.0f);
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480));
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, fogInForce()));
     EXPECT_EQ(pixelAt(320, 240), (Rgb{0, 0, 0}));
     glow.levels[7] = nullptr;
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480));
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, fogInForce()));
     // An RGBA level: its samples' alpha would weigh the terms.
     std::unique_ptr<unsigned char[]> rgba(new unsigned char[4 * 4 * 4]());
     assets::Texture withAlpha(std::move(rgba), 4, 4, 32, 2);
     glow.levels[7] = &withAlpha;
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480));
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, fogInForce()));
     EXPECT_EQ(pixelAt(320, 240), (Rgb{0, 0, 0}));
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), GlowLevels(15).levels, 640, 200));  // no band rows
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), GlowLevels(15).levels, 640, 200, fogInForce()));  // no band rows
 }
 
 // The rounding the pass reproduces, checked on this GL: an untextured colour written without
@@ -378,11 +402,11 @@ TEST_F(BandPassTest, FrameBufferLevelIsWhatTheGlStores) {
         glVertex2f(8, 8);
         glVertex2f(0, 8);
         glEnd();
-        EXPECT_EQ(pixelAt(4, 476)[0], content::frameBufferLevel(v)) << "colour " << v;
+        EXPECT_EQ(pixelAt(4, 476)[0], render::frameBufferLevel(v)) << "colour " << v;
     }
-    EXPECT_EQ(content::frameBufferLevel(0.5f / 255), 0);  // tie to even
-    EXPECT_EQ(content::frameBufferLevel(1.5f / 255), 2);
-    EXPECT_EQ(content::frameBufferLevel(3.0f), 255);
+    EXPECT_EQ(render::frameBufferLevel(0.5f / 255), 0);  // tie to even
+    EXPECT_EQ(render::frameBufferLevel(1.5f / 255), 2);
+    EXPECT_EQ(render::frameBufferLevel(3.0f), 255);
 }
 
 // Whether a layer adds anything, as the GL's blend decides it: a layer of one grey (the peak)
@@ -417,7 +441,7 @@ TEST_F(BandPassTest, LayerAddsNothingIsWhatTheBlendAdds) {
         clearTo(0.0f);
         const float fogColour[4] = {c.fog.grey, c.fog.grey, c.fog.grey, 1.0f};
         effects::setLinearFog(fogColour, c.fog.end);
-        EXPECT_EQ(content::layerAddsNothing(c.alpha, c.peak, content::layerFogInForce()), c.nothing);
+        EXPECT_EQ(render::layerAddsNothing(c.alpha, c.peak, fogInForce()), c.nothing);
         effects::drawLetterboxLayer(c.alpha, 0, 0, 0, 1, 1, 640, 480, *grey);
         glDisable(GL_FOG);
         EXPECT_EQ(pixelAt(320, 240) == (Rgb{0, 0, 0}), c.nothing);
@@ -439,7 +463,7 @@ TEST_F(BandPassTest, LeavesOutTheLayersOfABlackLevel) {
         const std::vector<BandLayer> layers = layersAt(t);
         const auto faithful = drawBand(layers, glow, 640, 480, kShowFog, nullptr);
         clearTo(0.0f);
-        ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480, peaks));
+        ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480, peaks, fogInForce()));
         std::vector<unsigned char> fast(faithful.size());
         glReadPixels(0, 104, 640, 272, GL_RGBA, GL_UNSIGNED_BYTE, fast.data());
         int maxLevel = 0, overOne = 0;
@@ -460,7 +484,7 @@ TEST_F(BandPassTest, LeavesOutTheLayersOfABlackLevel) {
     // Peaks of 0 for every level leave every layer's colour out.
     peaks.fill(0);
     clearTo(0.0f);
-    ASSERT_TRUE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, peaks));
+    ASSERT_TRUE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, peaks, fogInForce()));
     std::vector<unsigned char> band(640 * 272 * 4);
     glReadPixels(0, 104, 640, 272, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
     int lit = 0;
@@ -502,17 +526,17 @@ TEST_F(BandPassTest, ComposeGoesByTheLevelsReadAheadForIt) {
             return pixels;
         };
         clearTo(0.0f);
-        ASSERT_TRUE(pass->compose(layers, pattern.levels, 640, 480, peaks));
+        ASSERT_TRUE(pass->compose(layers, pattern.levels, 640, 480, peaks, fogInForce()));
         const std::vector<unsigned char> reference = band();
         ASSERT_GT(std::count_if(reference.begin(), reference.end(), [](unsigned char v) { return v > 0; }), 640 * 272);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", t " + std::to_string(t));
             blackThenPattern.takeTexels(black);
-            pass->readAhead(layers, c.ahead->levels, 640, 480, peaks);
+            pass->readAhead(layers, c.ahead->levels, 640, 480, peaks, fogInForce());
             if (c.patternAfterReadAhead) blackThenPattern.takeTexels(pattern);
             for (int k = 0; k < c.composes; ++k) {
                 clearTo(0.0f);
-                ASSERT_TRUE(pass->compose(layers, c.drawn->levels, 640, 480, peaks));
+                ASSERT_TRUE(pass->compose(layers, c.drawn->levels, 640, 480, peaks, fogInForce()));
             }
             const std::vector<unsigned char> composed = band();
             expectNoGlError("read ahead and compose");
@@ -546,10 +570,10 @@ TEST_F(BandPassTest, SumsManyOffsetLayersAsOneAtATime) {
                 layers.push_back({i % BandPass::kLevelCount, alpha, x, y, i % 2 ? scale : -scale, scale});
             }
             clearTo(0.0f);
-            ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480));
+            ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480, fogInForce()));
             glReadPixels(0, 104, 640, 272, GL_RGBA, GL_UNSIGNED_BYTE, together.data());
             clearTo(0.0f);
-            for (const BandLayer& layer : layers) ASSERT_TRUE(pass->compose({layer}, glow.levels, 640, 480));
+            for (const BandLayer& layer : layers) ASSERT_TRUE(pass->compose({layer}, glow.levels, 640, 480, fogInForce()));
             glReadPixels(0, 104, 640, 272, GL_RGBA, GL_UNSIGNED_BYTE, apart.data());
             expectNoGlError("compose");
             const Difference d = compare(together, apart);
@@ -568,7 +592,7 @@ TEST_F(BandPassTest, ServesAGlWithFewerVaryingsWithTheSameSums) {
     const GlowLevels glow(61);
     for (const int floats : {32, 60}) {
         SCOPED_TRACE(std::to_string(floats) + " varying components");
-        const auto fewer = BandPass::create(floats);
+        const auto fewer = BandPass::create(render::GlCapabilities::ofCurrentContext(), floats);
         ASSERT_NE(fewer, nullptr);
         EXPECT_LE(fewer->mostVaryingVectors() * 4, floats);
         EXPECT_LT(fewer->mostVaryingVectors(), pass->mostVaryingVectors());

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "content/LensWarp.h"
+#include "content/LensGrid.h"
+#include "render/gl11/LensWarp.h"
 #include "content/Timeline.h"
 #include "effects/LayerFixtures.h"
 #include "support/GlTestContext.h"
@@ -13,6 +14,19 @@
 namespace {
 
 using namespace testfixtures;
+
+// The warp through the grid of lens centre (centreX, centreY) and strength k.
+void drawWarp(float centreX, float centreY, float k, int width, int height, assets::Texture& texture) {
+    content::LensGrid grid;
+    content::buildLensGrid(centreX, centreY, k, grid);
+    render::drawLensWarp(grid, width, height, texture);
+}
+
+void drawWarpMerged(float centreX, float centreY, float k, int width, int height, assets::Texture& texture) {
+    content::LensGrid grid;
+    content::buildLensGrid(centreX, centreY, k, grid);
+    render::drawLensWarpMerged(grid, width, height, texture);
+}
 
 class LensWarp : public testsupport::GlTest {
 protected:
@@ -48,7 +62,7 @@ protected:
 };
 
 TEST_F(LensWarp, OutsideTheSwellThePictureIsRedrawnInPlace) {
-    content::drawLensWarp(0.325f, 0.235f, 180.0f, 640, 480, *target);
+    drawWarp(0.325f, 0.235f, 180.0f, 640, 480, *target);
     expectNoGlError("lens warp");
     const auto at180 = band();
     EXPECT_EQ(pixelAt(333, 225)[0], 255);
@@ -56,7 +70,7 @@ TEST_F(LensWarp, OutsideTheSwellThePictureIsRedrawnInPlace) {
     EXPECT_EQ(pixelAt(353, 225)[0], 0);
     EXPECT_NEAR(litPixels(at180), 36, 12);
     clearTo(0.0f);
-    content::drawLensWarp(0.325f, 0.235f, -1.0f, 640, 480, *target);
+    drawWarp(0.325f, 0.235f, -1.0f, 640, 480, *target);
     EXPECT_EQ(band(), at180);  // strength 180 is the unwarped picture
 }
 
@@ -64,7 +78,7 @@ TEST_F(LensWarp, AtTheSwellPeakTheCentreIsMagnified) {
     const float s1 = content::swell(352.0f);
     const auto strength = static_cast<float>((1.5 - s1) * (1.25 - s1) * 96);
     EXPECT_NEAR(strength, 1.11, 0.01);
-    content::drawLensWarp(0.325f, 0.235f, strength, 640, 480, *target);
+    drawWarp(0.325f, 0.235f, strength, 640, 480, *target);
     const int lit = litPixels(band());
     EXPECT_GT(lit, 36 * 20);
     EXPECT_EQ(pixelAt(333, 225)[0], 255);
@@ -87,10 +101,10 @@ TEST_F(LensWarp, MergedCellsDrawTheSamePicture) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 640, 272, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
     for (float strength : {180.0f, -1.0f, 40.0f, 10.0f, 3.0f, 1.11f, 0.0f}) {
         clearTo(0.5f);
-        content::drawLensWarp(0.325f, 0.235f, strength, 640, 480, *target);
+        drawWarp(0.325f, 0.235f, strength, 640, 480, *target);
         const auto cells = band();
         clearTo(0.5f);
-        content::drawLensWarpMerged(0.325f, 0.235f, strength, 640, 480, *target);
+        drawWarpMerged(0.325f, 0.235f, strength, 640, 480, *target);
         expectNoGlError("merged lens warp");
         const auto merged = band();
         int largest = 0, changed = 0;
@@ -126,7 +140,7 @@ TEST_F(LensWarp, MovedPointsAreTheLensInterior) {
 }
 
 TEST_F(LensWarp, LeavesItsState) {
-  for (auto warp : {content::drawLensWarp, content::drawLensWarpMerged}) {
+  for (auto warp : {drawWarp, drawWarpMerged}) {
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);

@@ -1,44 +1,22 @@
-#include "content/LensWarp.h"
+#include "render/gl11/LensWarp.h"
 
 #include <cmath>
 #include <initializer_list>
 
 #include "effects/ScreenLayers.h"
 
-namespace content {
+namespace render {
 
-void buildLensGrid(float centreX, float centreY, float strength, LensGrid& grid) {
-    const float radius = 1.0f / strength;
-    for (int j = 0; j < kLensGridSide; ++j) {
-        for (int i = 0; i < kLensGridSide; ++i) {
-            const float x = i / 32.0f;
-            const float y = j / 32.0f;
-            const float dx = x - centreX;
-            const float dy = y - centreY;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            LensGridPoint& p = grid[j][i];
-            p.x = x;
-            p.y = y;
-            p.moved = d == 0.0f || radius > d;
-            if (d == 0.0f) {
-                p.s = centreX;
-                p.t = centreY;
-                continue;
-            }
-            const float f = radius > d ? d * strength : 1.0f;
-            p.s = centreX + (dx / d) * d * f;
-            p.t = centreY + (dy / d) * d * f;
-        }
-    }
-}
+using content::kLensGridSide;
+using content::LensGrid;
+using content::LensGridPoint;
 
 namespace {
 
 // The lens warp's state and matrices, then body(grid) emits the quad strips, then the matrices
 // and the depth function are restored.
 template <typename Body>
-void drawThroughLens(float centreX, float centreY, float strength, int width, int height,
-                     assets::Texture& texture, Body body) {
+void drawThroughLens(const LensGrid& grid, int width, int height, assets::Texture& texture, Body body) {
     effects::setBandViewport(width, height);
     effects::setScreenOrtho(width, height);
     glDisable(GL_DEPTH_TEST);
@@ -55,8 +33,6 @@ void drawThroughLens(float centreX, float centreY, float strength, int width, in
     texture.bind();
     glPushMatrix();
 
-    LensGrid grid;
-    buildLensGrid(centreX, centreY, strength, grid);
     body(grid);
 
     glPopMatrix();
@@ -89,9 +65,8 @@ bool movedAround(const LensGrid& grid, int j, int i) {
 
 }  // namespace
 
-void drawLensWarp(float centreX, float centreY, float strength, int width, int height,
-                  assets::Texture& texture) {
-    drawThroughLens(centreX, centreY, strength, width, height, texture, [](const LensGrid& grid) {
+void drawLensWarp(const LensGrid& grid, int width, int height, assets::Texture& texture) {
+    drawThroughLens(grid, width, height, texture, [](const LensGrid& grid) {
         for (int j = 0; j < kLensCells; ++j) {
             glBegin(GL_QUAD_STRIP);
             for (int i = 0; i < kLensGridSide; ++i) emitColumn(grid[j][i], grid[j + 1][i]);
@@ -100,9 +75,8 @@ void drawLensWarp(float centreX, float centreY, float strength, int width, int h
     });
 }
 
-void drawLensWarpMerged(float centreX, float centreY, float strength, int width, int height,
-                        assets::Texture& texture) {
-    drawThroughLens(centreX, centreY, strength, width, height, texture, [](const LensGrid& grid) {
+void drawLensWarpMerged(const LensGrid& grid, int width, int height, assets::Texture& texture) {
+    drawThroughLens(grid, width, height, texture, [](const LensGrid& grid) {
         bool moved[kLensGridSide];
         for (int j = 0; j < kLensGridSide; ++j) moved[j] = rowMoved(grid, j);
         for (int lower = 0; lower < kLensCells;) {
@@ -122,4 +96,4 @@ void drawLensWarpMerged(float centreX, float centreY, float strength, int width,
     });
 }
 
-}  // namespace content
+}  // namespace render

@@ -12,7 +12,9 @@
 #include <array>
 #include <optional>
 
-namespace content {
+#include "content/FramePlan.h"
+
+namespace render {
 
 // The fog in force, its distances in eye units.
 struct LinearFog {
@@ -20,10 +22,11 @@ struct LinearFog {
     float end = 0.0f;
 };
 
-// The GL's fog when it can be folded into vertex colours: fog on, GL_LINEAR, black (alpha aside),
-// distances from the eye plane (GL_FRAGMENT_DEPTH), end beyond start, lighting off and texture
-// unit 0's environment GL_MODULATE. None otherwise. Reads GL state only.
-std::optional<LinearFog> foldableFog();
+// The fog a frame's star sphere sets (linear, from 1 to its end, distances from the eye plane, in
+// its colour), when it can be folded into vertex colours: black (alpha aside) and its end beyond
+// its start. The scenes draw with lighting off and texture unit 0's environment GL_MODULATE, as
+// folding needs. None otherwise.
+std::optional<LinearFog> foldableFogOf(const content::StarSpherePlan& sky);
 
 using CornerColours = std::array<std::array<float, 4>, 4>;
 
@@ -34,4 +37,4 @@ using CornerColours = std::array<std::array<float, 4>, 4>;
 std::optional<CornerColours> foldFog(const LinearFog& fog, const std::array<float, 4>& colour,
                                      const std::array<float, 4>& eyeZ);
 
-}  // namespace content
+}  // namespace render

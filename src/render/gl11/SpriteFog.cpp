@@ -1,26 +1,15 @@
-#include "content/SpriteFog.h"
-
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "render/gl11/SpriteFog.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace content {
+namespace render {
 
-std::optional<LinearFog> foldableFog() {
-    if (glIsEnabled(GL_FOG) != GL_TRUE || glIsEnabled(GL_LIGHTING) == GL_TRUE) return std::nullopt;
-    GLint mode = 0, source = 0, environment = 0;
-    glGetIntegerv(GL_FOG_MODE, &mode);
-    glGetIntegerv(GL_FOG_COORDINATE_SOURCE, &source);
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &environment);
-    if (mode != GL_LINEAR || source != GL_FRAGMENT_DEPTH || environment != GL_MODULATE) return std::nullopt;
-    float colour[4] = {};
-    glGetFloatv(GL_FOG_COLOR, colour);
-    if (colour[0] != 0.0f || colour[1] != 0.0f || colour[2] != 0.0f) return std::nullopt;
-    LinearFog fog;
-    glGetFloatv(GL_FOG_START, &fog.start);
-    glGetFloatv(GL_FOG_END, &fog.end);
+std::optional<LinearFog> foldableFogOf(const content::StarSpherePlan& sky) {
+    const LinearFog fog{1.0f, sky.fogEnd};
+    // The GL keeps the colour clamped to 0 .. 1: only black folds.
+    for (int c = 0; c < 3; ++c)
+        if (std::clamp(sky.fogColour[c], 0.0f, 1.0f) != 0.0f) return std::nullopt;
     if (!(fog.end > fog.start)) return std::nullopt;
     return fog;
 }
@@ -40,4 +29,4 @@ std::optional<CornerColours> foldFog(const LinearFog& fog, const std::array<floa
     return colours;
 }
 
-}  // namespace content
+}  // namespace render

@@ -1,4 +1,4 @@
-#include "content/SpriteFog.h"
+#include "render/gl11/SpriteFog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 
 namespace {
 
-using content::CornerColours;
-using content::foldFog;
-using content::LinearFog;
+using render::CornerColours;
+using render::foldFog;
+using render::LinearFog;
 
 // Fog from 10 to 110 eye units: distance 10 keeps a colour, 60 halves it, 110 blacks it out.
 constexpr LinearFog kFog{10.0f, 110.0f};
@@ -148,7 +148,11 @@ int largestDifference(const std::vector<unsigned char>& a, const std::vector<uns
 }
 
 TEST_F(SpriteFogGlTest, FoldedQuadDrawsAsTheGlsFog) {
-    const auto fog = content::foldableFog();
+    // The fog the fixture set, as a frame's star sphere sets it.
+    content::StarSpherePlan sky{};
+    sky.fogColour = {0.0f, 0.0f, 0.0f, 1.0f};
+    sky.fogEnd = 150.0f;
+    const auto fog = render::foldableFogOf(sky);
     ASSERT_TRUE(fog.has_value());
     EXPECT_FLOAT_EQ(fog->start, 1.0f);
     EXPECT_FLOAT_EQ(fog->end, 150.0f);
@@ -178,39 +182,35 @@ TEST_F(SpriteFogGlTest, FoldedQuadDrawsAsTheGlsFog) {
     }
 }
 
-TEST_F(SpriteFogGlTest, NoFoldUnlessTheFogIsLinearBlackAndByDistance) {
-    struct StateCase {
+// The scenes draw with lighting off and the texture modulated, their fog linear and by
+// distance: whether it folds is the frame's fog colour and range.
+TEST(SpriteFog, OnlyABlackFogWithARangeFolds) {
+    struct Case {
         const char* name;
-        void (*change)();
-        void (*undo)();
+        std::array<float, 4> colour;
+        float end;
+        bool folds;
     };
-    const StateCase cases[] = {
-        {"fog off", [] { glDisable(GL_FOG); }, [] { glEnable(GL_FOG); }},
-        {"exponential", [] { glFogi(GL_FOG_MODE, GL_EXP); }, [] { glFogi(GL_FOG_MODE, GL_LINEAR); }},
-        {"grey fog",
-         [] {
-             const float grey[4] = {0.0f, 0.1f, 0.0f, 0.0f};
-             glFogfv(GL_FOG_COLOR, grey);
-         },
-         [] {
-             const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-             glFogfv(GL_FOG_COLOR, black);
-         }},
-        {"fog coordinates", [] { glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE); },
-         [] { glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH); }},
-        {"end before start", [] { glFogf(GL_FOG_END, 0.5f); }, [] { glFogf(GL_FOG_END, 150.0f); }},
-        {"lighting", [] { glEnable(GL_LIGHTING); }, [] { glDisable(GL_LIGHTING); }},
-        {"texture replaces", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); },
-         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); }},
+    const Case cases[] = {
+        {"black", {0, 0, 0, 0}, 150.0f, true},
+        {"black, any alpha", {0, 0, 0, 1}, 150.0f, true},
+        {"grey", {0.0f, 0.1f, 0.0f, 0.0f}, 150.0f, false},
+        {"beyond white (the white section)", {5.2f, 5.2f, 5.2f, 0.0f}, 0.01f, false},
+        {"end before start", {0, 0, 0, 0}, 0.5f, false},
+        {"end at start", {0, 0, 0, 0}, 1.0f, false},
+        {"negative end (the first beat)", {0, 0, 0, 0}, -3.0f, false},
     };
-    for (const StateCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.change();
-        EXPECT_FALSE(content::foldableFog().has_value());
-        c.undo();
-        EXPECT_TRUE(content::foldableFog().has_value());  // a black fog colour's alpha does not matter
+    for (const Case& c : cases) {
+        content::StarSpherePlan sky{};
+        sky.fogColour = c.colour;
+        sky.fogEnd = c.end;
+        const auto fog = render::foldableFogOf(sky);
+        EXPECT_EQ(fog.has_value(), c.folds) << c.name;
+        if (fog) {
+            EXPECT_EQ(fog->start, 1.0f) << c.name;
+            EXPECT_EQ(fog->end, c.end) << c.name;
+        }
     }
-    expectNoGlError("fog state");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "content/RenderPath.h"
+#include "render/RenderPath.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using content::RenderPath;
+using render::RenderPath;
 
 TEST(RenderPathTest, ExplicitRequestThenEnvironmentThenFast) {
     struct Case {
@@ -29,7 +29,7 @@ TEST(RenderPathTest, ExplicitRequestThenEnvironmentThenFast) {
     for (const Case& c : cases) {
         std::string warning;
         const char* env = c.environment ? c.environment : "(unset)";
-        EXPECT_EQ(content::chooseRenderPath(c.requested, c.environment, &warning), c.expected) << env;
+        EXPECT_EQ(render::chooseRenderPath(c.requested, c.environment, &warning), c.expected) << env;
         EXPECT_EQ(!warning.empty(), c.warns) << env << ": " << warning;
         if (c.warns) {
             EXPECT_NE(warning.find("VX_RENDER_PATH"), std::string::npos) << warning;
@@ -39,9 +39,9 @@ TEST(RenderPathTest, ExplicitRequestThenEnvironmentThenFast) {
 
 TEST(RenderPathTest, NamesRoundTrip) {
     for (RenderPath path : {RenderPath::Faithful, RenderPath::Fast, RenderPath::FastFixedFunction})
-        EXPECT_EQ(content::parseRenderPath(content::renderPathName(path)), path);
-    EXPECT_FALSE(content::parseRenderPath("").has_value());
-    EXPECT_FALSE(content::parseRenderPath("fastest").has_value());
+        EXPECT_EQ(render::parseRenderPath(render::renderPathName(path)), path);
+    EXPECT_FALSE(render::parseRenderPath("").has_value());
+    EXPECT_FALSE(render::parseRenderPath("fastest").has_value());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "content/BandTiles.h"
+#include "render/gl11/BandTiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <tuple>
 #include <utility>
 
-namespace content {
+namespace render {
 
 void TexelMaxima::assign(const unsigned char* rgba, int width, int height, int blockSide) {
     width_ = std::max(width, 0);
@@ -156,4 +156,4 @@ std::vector<TileRect> tileRects(int width, int bottom, int top, int alignTop, in
     return done;
 }
 
-}  // namespace content
+}  // namespace render

@@ -1,9 +1,9 @@
-#include "content/RenderPath.h"
+#include "render/RenderPath.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace content {
+namespace render {
 
 const char* renderPathName(RenderPath path) {
     switch (path) {
@@ -41,4 +41,4 @@ RenderPath renderPathAtStartUp(std::optional<RenderPath> requested, const char* 
     return path;
 }
 
-}  // namespace content
+}  // namespace render

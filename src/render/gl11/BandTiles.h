@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace content {
+namespace render {
 
 // The largest colour component of a level's texels, kept per block of texels so that the largest
 // over a texel rectangle takes a few lookups. An upper bound: whole blocks are counted.
@@ -63,4 +63,4 @@ using TermsIn = std::function<std::vector<bool>(int x0, int y0, int x1, int y1)>
 // cover the pixels once each; none when the band is empty.
 std::vector<TileRect> tileRects(int width, int bottom, int top, int alignTop, int side, const TermsIn& termsIn);
 
-}  // namespace content
+}  // namespace render

@@ -40,11 +40,15 @@
 #include <vector>
 
 #include "assets/Texture.h"
-#include "content/BandTiles.h"
+#include "render/gl11/BandTiles.h"
 #include "content/FramePlan.h"
 #include "content/Timeline.h"
 
-namespace content {
+namespace render {
+
+struct GlCapabilities;
+
+using content::BandLayer;
 
 // The 8-bit value the frame buffer stores for a colour component c: clamped to 0 .. 1, then
 // round-half-even(c * 255) with the product in single precision.
@@ -53,10 +57,12 @@ int frameBufferLevel(float c);
 // The fog in force as it falls on the band's layers (at eye distance 0): a layer's colour c
 // becomes keep * c + add.
 struct LayerFog {
+    bool on = false;  // the GL's fog is on (off: keep 1, add 0)
     float keep = 1.0f;
     float add[3] = {0.0f, 0.0f, 0.0f};
 };
-LayerFog layerFogInForce();
+// The fog a frame's star sphere sets, as it falls on the layers.
+LayerFog layerFogOf(const content::StarSpherePlan& sky);
 
 // Whether a layer weighted by alpha adds nothing to any pixel (blend source alpha, one) when no
 // texel of its texture has a component above peak (0 .. 255) and `fog` falls on it: every
@@ -65,15 +71,16 @@ bool layerAddsNothing(float alpha, int peak, const LayerFog& fog);
 
 class BandPass {
 public:
-    static constexpr int kLevelCount = 9;
+    static constexpr int kLevelCount = content::kGlowLevelCount;
 
     // Builds the programs and has the GL compile them (one draw each that adds nothing to one
     // pixel; every GL state is left as found). The GL context must be current. Programs that
     // take more than `varyingFloats` varying components (0: as many as the GL has) are left
     // out, and so is a program of several terms that does not build: the band then takes more
-    // draws for the same sums. Null when the GL offers no GLSL (version below 2.0) or a program
-    // of one term does not build: the caller keeps the fixed-function band.
-    static std::unique_ptr<BandPass> create(int varyingFloats = 0);
+    // draws for the same sums. Null when the GL offers no GLSL (a desktop GL below 2.0), has fewer
+    // than nine texture image units, or a program of one term does not build: the caller keeps
+    // the fixed-function band.
+    static std::unique_ptr<BandPass> create(const GlCapabilities& capabilities, int varyingFloats = 0);
     ~BandPass();
     // The most varying vectors one of the programs built takes.
     int mostVaryingVectors() const { return mostVaryingVectors_; }
@@ -81,8 +88,8 @@ public:
     BandPass& operator=(const BandPass&) = delete;
 
     // Adds `layers` of the glow `levels` into the band of a width x height window (viewport
-    // (0, 104, width, height - 208), the frame buffer already cleared there), with the fog in
-    // force applied to every layer as the fixed-function layers take it. Returns false, drawing
+    // (0, 104, width, height - 208), the frame buffer already cleared there), with `fog` (the
+    // fog in force) applied to every layer as the fixed-function layers take it. Returns false, drawing
     // nothing, when a level is missing, was never uploaded or is not RGB (its samples' alpha
     // would not be 1), the band has no rows, or the fog neither leaves the layers' colour nor
     // replaces it (a negative fog end: only before the show's first beat); the caller then draws
@@ -90,7 +97,8 @@ public:
     // Leaves the state the last of `layers` drawn by effects::drawLetterboxLayer would leave
     // (band viewport, screen ortho, blending on with GL_SRC_ALPHA, GL_ONE, depth test and writes
     // off, culling off, smooth shading, colour (1, 1, 1, last alpha), that layer's level bound on
-    // unit 0), no program in use, texture unit 0 active and the other units' bindings as found.
+    // unit 0), no program in use, texture unit 0 active, units 1 to 8 holding levels 1 to 8, the
+    // scissor test off and the GL's fog as `fog` says.
     // `peaks` bounds each level's texels (the largest component, 0 .. 255; 255 when unknown):
     // the layers of a level they add nothing with (layerAddsNothing) are left out. The levels
     // sampled are read back (a wait for the GL to draw them) and each band tile draws only the
@@ -98,9 +106,9 @@ public:
     // fog that replaces the layers' colour every layer adds one colour over its quad: the layers
     // are drawn as flat quads, one a placement, and nothing is sampled or read back.
     bool compose(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
-                 int width, int height, const std::array<int, kLevelCount>& peaks);
+                 int width, int height, const std::array<int, kLevelCount>& peaks, const LayerFog& fog);
     bool compose(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
-                 int width, int height);
+                 int width, int height, const LayerFog& fog);
 
     // Reads back now the levels the next compose of the same arguments samples, so that the
     // caller can issue the band's clear after it: on llvmpipe a read-back waits until every draw
@@ -108,9 +116,9 @@ public:
     // drawing thread idle. That compose reads back only the levels not read here (or read here
     // from another texture); the levels must not be drawn to in between. Nothing is read when
     // compose would read nothing (a fog that replaces the layers' colour) or would draw nothing.
-    // Texture unit 0 must be active; every binding is left as found.
+    // Texture unit 0 must be active; the last level read is left bound on it.
     void readAhead(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
-                   int width, int height, const std::array<int, kLevelCount>& peaks);
+                   int width, int height, const std::array<int, kLevelCount>& peaks, const LayerFog& fog);
 
 private:
     struct Program;
@@ -120,7 +128,7 @@ private:
     // compose's layers without fog, summed by the programs over the band tiles.
     void sumLayers(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
                    int width, int height, const std::array<int, kLevelCount>& peaks,
-                   const std::array<unsigned, kLevelCount>& readAlready);
+                   const std::array<unsigned, kLevelCount>& readAlready, const LayerFog& fog);
     // Reads the texels of `texture`, bound on the active unit, into the maxima of `level`.
     void readBack(int level, const assets::Texture& texture);
     // Whether compose takes these arguments (else it returns false at once, drawing nothing).
@@ -135,4 +143,4 @@ private:
     int mostVaryingVectors_ = 0;
 };
 
-}  // namespace content
+}  // namespace render

@@ -1,4 +1,4 @@
-#include "content/BandPass.h"
+#include "render/gl11/BandPass.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -13,12 +13,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "content/BandTiles.h"
+#include "render/gl11/BandTiles.h"
 #include "effects/SceneSetup.h"
 #include "effects/ScreenLayers.h"
-#include "platform/GlEntryPoint.h"
+#include "render/GlCapabilities.h"
 
-namespace content {
+namespace render {
 
 namespace {
 
@@ -43,9 +43,9 @@ PFNGLUNIFORM4FVPROC glUniform4fv = nullptr;
 PFNGLUSEPROGRAMPROC glUseProgram = nullptr;
 
 // Looks every entry point above up in the current context; false when one is missing.
-bool loadEntryPoints() {
-    const auto load = [](auto& entry, const char* name) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(platform::glEntryPoint(name));
+bool loadEntryPoints(const GlCapabilities& capabilities) {
+    const auto load = [&capabilities](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(capabilities.entryPoint(name));
         return entry != nullptr;
     };
     // Each is looked up, even after a miss, so that none is left from an earlier context.
@@ -262,15 +262,6 @@ GLuint compile(GLenum kind, const std::string& source) {
         return 0;
     }
     return shader;
-}
-
-// The "major.minor" a version string starts with ({0, 0} when there is none). GLSL versions
-// always have a two-digit minor ("1.30", "4.50").
-std::pair<int, int> versionOf(GLenum name) {
-    const auto* text = reinterpret_cast<const char*>(glGetString(name));
-    int major = 0, minor = 0;
-    if (!text || std::sscanf(text, "%d.%d", &major, &minor) != 2) return {0, 0};
-    return {major, minor};
 }
 
 // One sampled term: a glow level at one placement, with up to two alphas.
@@ -544,7 +535,7 @@ bool coversBand(const BandLayer& placement, int width, int height) {
 // Flat, unfogged, untextured quads placed as drawLetterboxLayer places them (its rasterisation,
 // so the same pixels), each adding its colour and its alpha term (saturated at 255). The layers
 // that cover the whole band are summed into one quad over the band.
-void drawFlatLayers(const std::vector<FlatLayer>& layers, int width, int height) {
+void drawFlatLayers(const std::vector<FlatLayer>& layers, int width, int height, const LayerFog& fog) {
     if (layers.empty()) return;
     std::vector<FlatLayer> flat;
     FlatLayer band{{0, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f}, 0};  // exactly the band
@@ -559,7 +550,6 @@ void drawFlatLayers(const std::vector<FlatLayer>& layers, int width, int height)
         for (int c = 0; c < 3; ++c) band.colour[c] += f.colour[c];
     }
     if (anyCovering) addFlat(flat, band);
-    const GLboolean fogOn = glIsEnabled(GL_FOG);
     glDisable(GL_FOG);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_TEXTURE_2D);
@@ -569,7 +559,7 @@ void drawFlatLayers(const std::vector<FlatLayer>& layers, int width, int height)
         glColor4ub(level(f.colour[0]), level(f.colour[1]), level(f.colour[2]), level(f.alphaTerm));
         drawLayerQuad(l.offsetX, l.offsetY, l.scaleX, l.scaleY, width, height);
     }
-    if (fogOn == GL_TRUE) glEnable(GL_FOG);
+    if (fog.on) glEnable(GL_FOG);
 }
 
 // A band tile (window pixels x0 <= x < x1, y0 <= y < y1) and the colour its terms that add one
@@ -583,9 +573,8 @@ struct FlatTile {
 // one draw; a sum over 255 saturates as the terms would. Untextured, unfogged, alpha 0, in the
 // state of drawFlatLayers (smooth shading: a quad's corners have one colour), whose machine code
 // the GL made at start-up (warmUp). Leaves the screen ortho.
-void drawFlatTiles(const std::vector<FlatTile>& tiles, int width, int height) {
+void drawFlatTiles(const std::vector<FlatTile>& tiles, int width, int height, const LayerFog& fog) {
     if (tiles.empty()) return;
-    const GLboolean fogOn = glIsEnabled(GL_FOG);
     glDisable(GL_FOG);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_TEXTURE_2D);
@@ -605,7 +594,7 @@ void drawFlatTiles(const std::vector<FlatTile>& tiles, int width, int height) {
     }
     glEnd();
     effects::setScreenOrtho(width, height);
-    if (fogOn == GL_TRUE) glEnable(GL_FOG);
+    if (fog.on) glEnable(GL_FOG);
 }
 
 // Under a fog that replaces the layers' colour, every sample a layer takes is the fog colour F,
@@ -628,21 +617,15 @@ std::vector<FlatLayer> foggedLayers(const std::vector<BandLayer>& layers, const 
 
 }  // namespace
 
-// Fog at eye distance 0 (where the layers lie): the factor (1 leaves a layer's colour, 0
-// replaces it by the fog colour) and the colour it blends in, (1 - factor) * fog colour.
-LayerFog layerFogInForce() {
+LayerFog layerFogOf(const content::StarSpherePlan& sky) {
+    // Linear fog from 1 to the end, on for the whole frame; the GL keeps its colour clamped.
+    constexpr float start = 1.0f;
+    const float end = sky.fogEnd;
     LayerFog fog;
-    if (glIsEnabled(GL_FOG) != GL_TRUE) return fog;
-    GLint mode = GL_EXP;
-    glGetIntegerv(GL_FOG_MODE, &mode);
-    if (mode != GL_LINEAR) return fog;  // exp(-density * 0) = 1
-    float start = 0, end = 0, colour[4] = {};
-    glGetFloatv(GL_FOG_START, &start);
-    glGetFloatv(GL_FOG_END, &end);
-    glGetFloatv(GL_FOG_COLOR, colour);
+    fog.on = true;
     const float factor = end == start ? (end > 0 ? 1.0f : 0.0f) : std::clamp(end / (end - start), 0.0f, 1.0f);
     fog.keep = factor;
-    for (int c = 0; c < 3; ++c) fog.add[c] = (1.0f - factor) * std::clamp(colour[c], 0.0f, 1.0f);
+    for (int c = 0; c < 3; ++c) fog.add[c] = (1.0f - factor) * std::clamp(sky.fogColour[c], 0.0f, 1.0f);
     return fog;
 }
 
@@ -723,7 +706,7 @@ namespace {
 template <typename Programs>
 void drawTerms(const Plan& plan, const std::vector<bool>& live, TermGroup group, int width, int height,
                const std::vector<const TileRect*>& tiles, const Programs& exact, const Programs& placed,
-               const Programs& covering) {
+               const Programs& covering, const LayerFog& fog) {
     std::vector<FlatLayer> flat;
     // Each unoffset quad exactly as drawLetterboxLayer places it, texture coordinates included,
     // once per group of levels with weight (by the largest programs that fit). The first draw of
@@ -838,7 +821,7 @@ void drawTerms(const Plan& plan, const std::vector<bool>& live, TermGroup group,
     drawPlaced(coveringSlots, covering);
     drawPlaced(partialSlots, placed);
     glUseProgram(0);
-    drawFlatLayers(flat, width, height);
+    drawFlatLayers(flat, width, height, fog);
 }
 
 }  // namespace
@@ -847,17 +830,11 @@ BandPass::BandPass() = default;
 
 BandPass::~BandPass() = default;
 
-std::unique_ptr<BandPass> BandPass::create(int varyingFloats) {
-    if (versionOf(GL_VERSION).first < 2 || !loadEntryPoints()) return nullptr;
-    const bool glsl130 = versionOf(GL_SHADING_LANGUAGE_VERSION) >= std::pair<int, int>{1, 30};
-    GLint units = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-    if (units < kLevelCount) return nullptr;
-    if (varyingFloats <= 0) {
-        GLint floats = 0;
-        glGetIntegerv(GL_MAX_VARYING_FLOATS, &floats);
-        varyingFloats = floats;
-    }
+std::unique_ptr<BandPass> BandPass::create(const GlCapabilities& capabilities, int varyingFloats) {
+    if (capabilities.version.es || !capabilities.version.atLeast(2, 0) || !loadEntryPoints(capabilities)) return nullptr;
+    const bool glsl130 = capabilities.shadingLanguage.atLeast(1, 30);
+    if (capabilities.maxTextureImageUnits < kLevelCount) return nullptr;
+    if (varyingFloats <= 0) varyingFloats = capabilities.maxVaryingComponents;
     // A GL promises as few as 32 varying components (GL 2.0), 60 or 64 (GL 3 and 4), and llvmpipe
     // has 128: the programs that do not fit are left out, and so is one that does not link for
     // another reason of the GL's, as long as each kind keeps its one-term program; largestFitting
@@ -950,10 +927,11 @@ void BandPass::warmUp() const {
 }
 
 bool BandPass::compose(const std::vector<BandLayer>& layers,
-                       const std::array<assets::Texture*, kLevelCount>& levels, int width, int height) {
+                       const std::array<assets::Texture*, kLevelCount>& levels, int width, int height,
+                       const LayerFog& fog) {
     std::array<int, kLevelCount> unknown;
     unknown.fill(255);
-    return compose(layers, levels, width, height, unknown);
+    return compose(layers, levels, width, height, unknown, fog);
 }
 
 bool BandPass::accepts(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
@@ -967,23 +945,20 @@ bool BandPass::accepts(const std::vector<BandLayer>& layers, const std::array<as
 }
 
 void BandPass::readAhead(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
-                         int width, int height, const std::array<int, kLevelCount>& peaks) {
+                         int width, int height, const std::array<int, kLevelCount>& peaks, const LayerFog& fog) {
     readAhead_.fill(0);
-    if (!accepts(layers, levels, width, height) || layerFogInForce().keep != 1.0f) return;
+    if (!accepts(layers, levels, width, height) || fog.keep != 1.0f) return;
     const std::vector<TermReach> reach = termReach(planFor(layers, width, height, peaks), width, height);
-    GLint found = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &found);
     for (int i = 0; i < kLevelCount; ++i) {
         if (!sampledBy(reach, i)) continue;
         glBindTexture(GL_TEXTURE_2D, levels[i]->glName);
         readBack(i, *levels[i]);
         readAhead_[i] = levels[i]->glName;
     }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(found));
 }
 
 bool BandPass::compose(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
-                       int width, int height, const std::array<int, kLevelCount>& peaks) {
+                       int width, int height, const std::array<int, kLevelCount>& peaks, const LayerFog& fog) {
     // What readAhead read serves this compose only.
     const std::array<unsigned, kLevelCount> readAlready = std::exchange(readAhead_, {});
     if (!accepts(layers, levels, width, height)) return false;
@@ -991,7 +966,6 @@ bool BandPass::compose(const std::vector<BandLayer>& layers, const std::array<as
     // A fog that replaces the layers' colour (the white section, the first beat) makes every
     // sample its colour: each layer is a flat quad. A fog between (only before the first beat)
     // is left to the fixed-function layers.
-    const LayerFog fog = layerFogInForce();
     if (fog.keep != 0.0f && fog.keep != 1.0f) return false;
 
     effects::setBandViewport(width, height);
@@ -1004,9 +978,9 @@ bool BandPass::compose(const std::vector<BandLayer>& layers, const std::array<as
     glBlendFunc(GL_ONE, GL_ONE);  // each draw adds whole levels, saturating like the layers
 
     if (fog.keep == 0.0f)
-        drawFlatLayers(foggedLayers(layers, fog), width, height);
+        drawFlatLayers(foggedLayers(layers, fog), width, height, fog);
     else
-        sumLayers(layers, levels, width, height, peaks, readAlready);
+        sumLayers(layers, levels, width, height, peaks, readAlready, fog);
 
     // What the last layer drawn by drawLetterboxLayer leaves.
     const BandLayer& last = layers.back();
@@ -1018,15 +992,13 @@ bool BandPass::compose(const std::vector<BandLayer>& layers, const std::array<as
 
 void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<assets::Texture*, kLevelCount>& levels,
                          int width, int height, const std::array<int, kLevelCount>& peaks,
-                         const std::array<unsigned, kLevelCount>& readAlready) {
+                         const std::array<unsigned, kLevelCount>& readAlready, const LayerFog& fog) {
     const Plan plan = planFor(layers, width, height, peaks);
 
-    // Level i on texture unit i; the bindings of units 1 and up are put back afterwards.
+    // Level i on texture unit i (units 1 and up serve nothing else: they stay bound).
     const std::vector<TermReach> reach = termReach(plan, width, height);
-    GLint found[kLevelCount] = {};
     for (int i = kLevelCount - 1; i >= 0; --i) {
         glActiveTexture(GL_TEXTURE0 + i);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &found[i]);
         glBindTexture(GL_TEXTURE_2D, levels[i]->glName);
         if (sampledBy(reach, i) && readAlready[i] != levels[i]->glName) readBack(i, *levels[i]);
     }
@@ -1071,9 +1043,7 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
         for (std::size_t k = from; k < to; ++k) live[k] = terms[k];
         return live;
     };
-    const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
-    GLint scissorBox[4] = {};
-    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    // Nothing else scissors: the test is switched off again afterwards.
     glEnable(GL_SCISSOR_TEST);
     for (const TermGroup group : {TermGroup::Exact, TermGroup::Placed}) {
         const std::vector<TileRect> rects =
@@ -1099,13 +1069,12 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
             for (const TileRect* r : set)
                 x0 = std::min(x0, r->x0), y0 = std::min(y0, r->y0), x1 = std::max(x1, r->x1), y1 = std::max(y1, r->y1);
             glScissor(x0, y0, x1 - x0, y1 - y0);
-            drawTerms(plan, set.front()->live, group, width, height, set, exact_, placed_, covering_);
+            drawTerms(plan, set.front()->live, group, width, height, set, exact_, placed_, covering_, fog);
         }
     }
-    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    if (scissorOn != GL_TRUE) glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
 
-    drawFlatTiles(flatTiles, width, height);
+    drawFlatTiles(flatTiles, width, height, fog);
     // The alpha channel's part of the layers whose colour adds nothing anywhere and of every
     // placed term, wherever it adds colour or not: flat quads on the layers' own places, the
     // layers' rasterisation.
@@ -1114,12 +1083,7 @@ void BandPass::sumLayers(const std::vector<BandLayer>& layers, const std::array<
         const int alphaPart = static_cast<int>(slot.weight[1]) * blendAlpha(slot.weight[0]).alphaTerm;
         if (alphaPart > 0) addFlat(alphaFlat, {slot.placement, alphaPart});
     }
-    drawFlatLayers(alphaFlat, width, height);
-
-    for (int i = kLevelCount - 1; i >= 1; --i) {
-        glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(found[i]));
-    }
+    drawFlatLayers(alphaFlat, width, height, fog);
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -1137,4 +1101,4 @@ void BandPass::readBack(int level, const assets::Texture& texture) {
 }
 
 
-}  // namespace content
+}  // namespace render

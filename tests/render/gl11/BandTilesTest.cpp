@@ -1,4 +1,4 @@
-#include "content/BandTiles.h"
+#include "render/gl11/BandTiles.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-using content::TexelMaxima;
-using content::TileRect;
-using content::tileRects;
+using render::TexelMaxima;
+using render::TileRect;
+using render::tileRects;
 
 // An 8 x 4 level, black but for one texel (x 5, y 2) of colour (10, 200, 30) and alpha 255
 // (the fourth byte, not a colour) everywhere.
@@ -166,7 +166,7 @@ TEST(TexelMaxima, TellsAUniformLevelAndFootprintsOffTheBorder) {
 // Checks that the rectangles cover each band pixel once, that every tile in a rectangle draws
 // the rectangle's terms, and that tile edges fall where asked.
 void expectTiling(const std::vector<TileRect>& rects, int width, int bottom, int top, int alignTop, int side,
-                  const content::TermsIn& termsIn) {
+                  const render::TermsIn& termsIn) {
     // The row edges: alignTop - k side inside the band, and the band's own.
     std::vector<int> edges = {bottom, top};
     for (int k = -100; k <= 100; ++k) {
@@ -201,7 +201,7 @@ TEST(TileRects, CoverTheBandOnceAndMergeTilesThatDrawTheSame) {
     struct Case {
         const char* name;
         int width, bottom, top, alignTop, side;
-        content::TermsIn termsIn;
+        render::TermsIn termsIn;
         std::size_t rects;
     };
     const Case cases[] = {

@@ -1,4 +1,8 @@
 #include "content/DemoContent.h"
+#include "render/FrameComposer.h"
+#include "render/GlCapabilities.h"
+#include "render/Renderers.h"
+#include "render/gl11/FaithfulRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,28 @@ namespace {
 using namespace testfixtures;
 using content::DemoContent;
 
+// The content and a GL 1.1 renderer of one path drawing it, with the steps the tests call alone.
+struct Show {
+    std::unique_ptr<DemoContent> content;
+    std::unique_ptr<render::FrameComposer> composer;
+    int width = 640, height = 480;
+
+    render::FaithfulRenderer& renderer() const { return static_cast<render::FaithfulRenderer&>(composer->renderer()); }
+    render::FaithfulRenderer* operator->() const { return &renderer(); }
+    void drawFrame(int ms) { composer->drawFrame(ms); }
+    // The frame's star sphere, after the renderer has begun the frame.
+    content::FramePlan beginStarSphere(int ms, const std::optional<std::pair<std::array<float, 4>, float>>& fog = {}) {
+        content::FramePlan plan = content::planFrame(ms, width, height);
+        if (fog) {
+            plan.starSphere.fogColour = fog->first;
+            plan.starSphere.fogEnd = fog->second;
+        }
+        renderer().beginFrame(plan);
+        renderer().drawStarSphere(plan);
+        return plan;
+    }
+};
+
 // Music time (ms) of scene time t: the first ms whose t reaches it.
 int msAt(float t) {
     int ms = static_cast<int>(std::floor((t + 1.0) * 60000.0 / 145.0)) - 2;
@@ -39,16 +65,18 @@ protected:
         ASSERT_NE(window.glActiveTextureARB, nullptr);
     }
 
-    std::unique_ptr<DemoContent> load(const std::vector<std::string>& missing = {},
-                                      content::RenderPath path = content::RenderPath::Faithful) {
+    Show load(const std::vector<std::string>& missing = {}, render::RenderPath path = render::RenderPath::Faithful) {
         contenttest::writeFixtureData(missing);
-        auto content = std::make_unique<DemoContent>(&window, path);
+        Show show;
+        show.content = std::make_unique<DemoContent>();
+        show.composer = std::make_unique<render::FrameComposer>(
+            render::makeRenderer(path, *show.content, window, render::GlCapabilities::ofCurrentContext()), window);
         expectNoGlError("loading the content");
-        return content;
+        return show;
     }
 
     // Draws the frame for scene time t the way the main loop does (depth writes on first).
-    void drawFrameAt(DemoContent& content, float t) {
+    void drawFrameAt(Show& content, float t) {
         glDepthMask(GL_TRUE);
         content.drawFrame(msAt(t));
         expectNoGlError("drawFrame");
@@ -61,10 +89,10 @@ protected:
     };
 
     // The core scene over the star sphere at each music time, 512 x 256 RGB pixels each, under
-    // `fog`. The scene's other pictures are pure blue, so with grey particles red and green come
+    // `fog` (the star sphere's, on for both scenes). The scene's other pictures are pure blue, so with grey particles red and green come
     // from the swarm alone; with `ramps` the particle is fine diagonal ramps, so that every sample
-    // shows, else black. The scene leaves the fog as it found it (the star sphere's fog is on).
-    std::vector<std::vector<unsigned char>> coreScenes(content::RenderPath path, bool ramps,
+    // shows, else black. The scene leaves the fog as it found it (on).
+    std::vector<std::vector<unsigned char>> coreScenes(render::RenderPath path, bool ramps,
                                                         const std::vector<int>& times, const SceneFog& fog) {
         assettest::Bytes particle(64 * 64 * 3, 0);
         for (std::size_t i = 0; ramps && i < particle.size(); ++i)
@@ -75,9 +103,10 @@ protected:
         for (int ms : times) {
             glViewport(0, 0, 512, 256);
             glDepthMask(GL_TRUE);
-            content->drawStarSphere(ms);
-            if (fog.end > 0) effects::setLinearFog(fog.colour.data(), fog.end);
-            content->drawCoreScene(ms);
+            std::optional<std::pair<std::array<float, 4>, float>> override;
+            if (fog.end > 0) override = std::make_pair(fog.colour, fog.end);
+            const content::FramePlan plan = content.beginStarSphere(ms, override);
+            content.renderer().drawCoreScene(*plan.core, plan.camera);
             expectNoGlError("drawCoreScene");
             EXPECT_TRUE(enabled(GL_FOG)) << ms;
             EXPECT_EQ(integer(GL_FOG_COORDINATE_SOURCE), GL_FRAGMENT_DEPTH) << ms;
@@ -108,8 +137,11 @@ TEST_F(ContentTest, LoadsEveryResourceInItsPlace) {
     EXPECT_EQ(content::ballObject.faceCount, 8);
     ASSERT_NE(content::outlineFont, nullptr);
     EXPECT_EQ(content->window, &window);
+    // The content holds plain pictures; the renderer its textures of them.
+    EXPECT_NE(content.content->valo4Image, nullptr);
+    EXPECT_EQ(content.content->valo4Image->bitsPerPixel, 24);
 
-    const DemoContent::TexturePtr* pictures[] = {
+    const render::FaithfulRenderer::TexturePtr* pictures[] = {
         &content->valo2cTexture,    &content->darkpartTexture,  &content->valo2cTexture2, &content->fireTexture,
         &content->fire2d2bTexture,  &content->firetwirlTexture, &content->darkpartTexture2,
         &content->logoTexture,      &content->partiTexture,     &content->starsTexture,   &content->valo4Texture,
@@ -132,7 +164,7 @@ TEST_F(ContentTest, LoadsEveryResourceInItsPlace) {
                                    {content->auxTargetB.get(), 512, 256, GL_CLAMP},
                                    {content->screenTarget.get(), 1024, 512, GL_REPEAT},
                                    {content->glowLevels[0].get(), 512, 256, GL_CLAMP}};
-    for (int level = 1; level < DemoContent::kGlowLevelCount; ++level)
+    for (int level = 1; level < content::kGlowLevelCount; ++level)
         targets.push_back({content->glowLevels[level].get(), 512 >> level, 512 >> level, GL_CLAMP});
     for (const Target& target : targets) {
         ASSERT_NE(target.texture, nullptr);
@@ -161,7 +193,7 @@ TEST_F(ContentTest, MissingFilesAreReportedAndSkipped) {
     EXPECT_NE(content->screenTarget, nullptr);
     // Every pass runs without the missing pictures: bursts, swell, logo, credits, the white part.
     for (float t : {-2.0f, 64.0f, 258.0f, 321.0f, 352.0f, 512.0f, 560.0f, 600.0f}) {
-        drawFrameAt(*content, t);
+        drawFrameAt(content, t);
         EXPECT_EQ(pixelAt(320, 50), (Rgb{0, 0, 0})) << t;
     }
 }
@@ -169,7 +201,7 @@ TEST_F(ContentTest, MissingFilesAreReportedAndSkipped) {
 TEST_F(ContentTest, StarSphereLeavesItsState) {
     auto content = load();
     const float t = 40.0f;  // fog end 100000, fov above 95
-    content->drawStarSphere(msAt(t));
+    content.beginStarSphere(msAt(t));
     expectNoGlError("drawStarSphere");
     EXPECT_TRUE(enabled(GL_FOG));
     float fogEnd = 0;
@@ -200,7 +232,7 @@ TEST_F(ContentTest, StarSphereClearAndFogFollowTheTimeline) {
                           {560.0f, 1, 0.01f, 1},
                           {592.0f, 0.125f, 50000.0f, 0.325f * 0.125f}};
     for (const Case& c : cases) {
-        content->drawStarSphere(msAt(c.t));
+        content.beginStarSphere(msAt(c.t));
         float v[4] = {};
         glGetFloatv(GL_COLOR_CLEAR_VALUE, v);
         EXPECT_NEAR(v[0], c.clearGrey, 1e-3) << c.t;
@@ -213,16 +245,16 @@ TEST_F(ContentTest, StarSphereClearAndFogFollowTheTimeline) {
 }
 
 // Both render paths leave the same state: the next pass relies on it.
-constexpr content::RenderPath kPaths[] = {content::RenderPath::Faithful, content::RenderPath::Fast};
+constexpr render::RenderPath kPaths[] = {render::RenderPath::Faithful, render::RenderPath::Fast};
 
 TEST_F(ContentTest, CoreSceneLeavesItsStateAndStackDepth) {
-  for (content::RenderPath path : kPaths) {
-    SCOPED_TRACE(content::renderPathName(path));
+  for (render::RenderPath path : kPaths) {
+    SCOPED_TRACE(render::renderPathName(path));
     auto content = load({}, path);
     for (float t : {0.0f, 352.0f}) {
-        content->drawStarSphere(msAt(t));
+        const content::FramePlan plan = content.beginStarSphere(msAt(t));
         const GLint depth = integer(GL_MODELVIEW_STACK_DEPTH);
-        content->drawCoreScene(msAt(t));
+        content.renderer().drawCoreScene(*plan.core, plan.camera);
         expectNoGlError("drawCoreScene");
         EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), depth);
         EXPECT_FALSE(enabled(GL_BLEND));
@@ -243,10 +275,10 @@ TEST_F(ContentTest, CoreSceneLeavesItsStateAndStackDepth) {
 }
 
 TEST_F(ContentTest, FrameLeavesTheLastLayersState) {
-  for (content::RenderPath path : kPaths) {
-    SCOPED_TRACE(content::renderPathName(path));
+  for (render::RenderPath path : kPaths) {
+    SCOPED_TRACE(render::renderPathName(path));
     auto content = load({}, path);
-    drawFrameAt(*content, 100.0f);
+    drawFrameAt(content, 100.0f);
     EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 104, 640, 272}));
     EXPECT_TRUE(enabled(GL_BLEND));
     EXPECT_EQ(integer(GL_BLEND_SRC), GL_SRC_ALPHA);
@@ -257,7 +289,7 @@ TEST_F(ContentTest, FrameLeavesTheLastLayersState) {
     EXPECT_FLOAT_EQ(colour()[3], content::logoAlpha(content::sceneTime(msAt(100.0f))));
     EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LESS);
     // The logo's alpha is negative at t = 120: the fast path sets its state without drawing it.
-    drawFrameAt(*content, 120.0f);
+    drawFrameAt(content, 120.0f);
     EXPECT_FLOAT_EQ(colour()[3], content::logoAlpha(content::sceneTime(msAt(120.0f))));
     EXPECT_LT(colour()[3], 0.0f);
     EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)), content->logoTexture->glName);
@@ -310,7 +342,7 @@ TEST_F(ContentTest, WholeFramesAlongTheTimeline) {
         {606.9f, 0.99, -0.0, -0.0}, // the closing fade is almost black
     };
     for (const Case& c : cases) {
-        drawFrameAt(*content, c.t);
+        drawFrameAt(content, c.t);
         EXPECT_TRUE(barsAreBlack()) << c.t;
         const double shares[] = {bandShare(dark), bandShare(white), bandShare(lit)};
         const double wanted[] = {c.darkShare, c.whiteShare, c.litShare};
@@ -337,15 +369,15 @@ TEST_F(ContentTest, FastPathDrawsTheFaithfulPicture) {
     const float times[] = {0.3f, 64.0f, 321.0f, 368.0f, 560.0f};
     std::vector<std::vector<unsigned char>> faithful;
     {
-        auto content = load({}, content::RenderPath::Faithful);
+        auto content = load({}, render::RenderPath::Faithful);
         for (float t : times) {
-            drawFrameAt(*content, t);
+            drawFrameAt(content, t);
             faithful.push_back(windowPixels());
         }
     }
-    auto content = load({}, content::RenderPath::Fast);
+    auto content = load({}, render::RenderPath::Fast);
     for (std::size_t k = 0; k < std::size(times); ++k) {
-        drawFrameAt(*content, times[k]);
+        drawFrameAt(content, times[k]);
         const std::vector<unsigned char> fast = windowPixels();
         int largest = 0, overOne = 0;
         for (std::size_t p = 0; p < fast.size(); p += 4) {
@@ -364,12 +396,12 @@ TEST_F(ContentTest, FastPathDrawsTheFaithfulPicture) {
 TEST_F(ContentTest, StarSphereIsTheSameOnBothPaths) {
     // Opening (negative fog end), plain, swell peak, white section, after the sphere's end.
     const float times[] = {0.3f, 200.0f, 352.0f, 560.0f, 590.0f};
-    auto drawn = [&](content::RenderPath path) {
+    auto drawn = [&](render::RenderPath path) {
         auto content = load({}, path);
         std::vector<std::vector<unsigned char>> pixels;
         for (float t : times) {
             glViewport(0, 0, 512, 256);
-            content->drawStarSphere(msAt(t));
+            content.beginStarSphere(msAt(t));
             expectNoGlError("drawStarSphere");
             std::vector<unsigned char> p(512 * 256 * 8);
             glReadPixels(0, 0, 512, 256, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
@@ -378,8 +410,8 @@ TEST_F(ContentTest, StarSphereIsTheSameOnBothPaths) {
         }
         return pixels;
     };
-    const auto faithful = drawn(content::RenderPath::Faithful);
-    const auto fast = drawn(content::RenderPath::Fast);
+    const auto faithful = drawn(render::RenderPath::Faithful);
+    const auto fast = drawn(render::RenderPath::Fast);
     for (std::size_t k = 0; k < std::size(times); ++k) EXPECT_TRUE(fast[k] == faithful[k]) << times[k];
     EXPECT_FALSE(faithful[1] == faithful[4]);  // the sphere is drawn at t = 200 (not just cleared)
 }
@@ -404,12 +436,12 @@ TEST_F(ContentTest, CoreSceneIsTheSameOnEveryPath) {
                           {"thick fog", 300.0f, {82800, 107000, 113500}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto drawn = [&](content::RenderPath path, bool ramps) {
+        auto drawn = [&](render::RenderPath path, bool ramps) {
             return coreScenes(path, ramps, c.times, {{0.4f, 0.4f, 0.4f, 0.0f}, c.fogEnd});
         };
-        const auto faithful = drawn(content::RenderPath::Faithful, true);
-        for (content::RenderPath path : {content::RenderPath::Fast, content::RenderPath::FastFixedFunction}) {
-            SCOPED_TRACE(content::renderPathName(path));
+        const auto faithful = drawn(render::RenderPath::Faithful, true);
+        for (render::RenderPath path : {render::RenderPath::Fast, render::RenderPath::FastFixedFunction}) {
+            SCOPED_TRACE(render::renderPathName(path));
             const auto fast = drawn(path, true);
             for (std::size_t k = 0; k < c.times.size(); ++k) {
                 int off = 0;
@@ -418,7 +450,7 @@ TEST_F(ContentTest, CoreSceneIsTheSameOnEveryPath) {
             }
         }
         // The swarm is in every one of these pictures.
-        const auto dark = drawn(content::RenderPath::Faithful, false);
+        const auto dark = drawn(render::RenderPath::Faithful, false);
         for (std::size_t k = 0; k < c.times.size(); ++k) EXPECT_FALSE(faithful[k] == dark[k]) << c.times[k];
     }
 }
@@ -438,9 +470,9 @@ TEST_F(ContentTest, SwarmWithTheFogFoldedIntoItsColoursIsWithinALevelOfTheGlsFog
     const std::array<float, 4> black{0.0f, 0.0f, 0.0f, 1.0f};
     for (const Case& c : cases) {
         SCOPED_TRACE("fog end " + std::to_string(c.fogEnd));
-        const auto faithful = coreScenes(content::RenderPath::Faithful, true, c.times, {black, c.fogEnd});
-        for (content::RenderPath path : {content::RenderPath::Fast, content::RenderPath::FastFixedFunction}) {
-            SCOPED_TRACE(content::renderPathName(path));
+        const auto faithful = coreScenes(render::RenderPath::Faithful, true, c.times, {black, c.fogEnd});
+        for (render::RenderPath path : {render::RenderPath::Fast, render::RenderPath::FastFixedFunction}) {
+            SCOPED_TRACE(render::renderPathName(path));
             const auto fast = coreScenes(path, true, c.times, {black, c.fogEnd});
             for (std::size_t k = 0; k < c.times.size(); ++k) {
                 int worst = 0;
@@ -450,7 +482,7 @@ TEST_F(ContentTest, SwarmWithTheFogFoldedIntoItsColoursIsWithinALevelOfTheGlsFog
             }
         }
         // The swarm is in every one of these pictures.
-        const auto dark = coreScenes(content::RenderPath::Faithful, false, c.times, {black, c.fogEnd});
+        const auto dark = coreScenes(render::RenderPath::Faithful, false, c.times, {black, c.fogEnd});
         for (std::size_t k = 0; k < c.times.size(); ++k) EXPECT_FALSE(faithful[k] == dark[k]) << c.times[k];
     }
 }
@@ -481,11 +513,11 @@ TEST_F(ContentTest, WorkingAreaAndGlowChainAreTheSameOnBothPathsAfterTheScenes) 
     // The swell layer's alpha tiny but above 0 at 580 and 600.
     const float times[] = {580.0f, 600.0f, 200.0f};
     const float detailedAt = 200.0f;
-    auto drawn = [&](content::RenderPath path) {
+    auto drawn = [&](render::RenderPath path) {
         auto content = load({}, path);
         std::vector<std::vector<unsigned char>> passes;
         float t = 0;
-        content->passDone = [&](int pass) {
+        content.composer->passDone = [&](int pass) {
             if (pass == 1) {
                 if (t == detailedAt) drawDetailedWorkingArea();
                 std::vector<unsigned char> p(512 * 256 * 4);
@@ -502,13 +534,13 @@ TEST_F(ContentTest, WorkingAreaAndGlowChainAreTheSameOnBothPathsAfterTheScenes) 
         };
         for (float time : times) {
             t = time;
-            drawFrameAt(*content, t);
+            drawFrameAt(content, t);
         }
         return passes;
     };
-    const auto faithful = drawn(content::RenderPath::Faithful);
-    const auto fast = drawn(content::RenderPath::Fast);
-    ASSERT_EQ(faithful.size(), std::size(times) * (1 + DemoContent::kGlowLevelCount));
+    const auto faithful = drawn(render::RenderPath::Faithful);
+    const auto fast = drawn(render::RenderPath::Fast);
+    ASSERT_EQ(faithful.size(), std::size(times) * (1 + content::kGlowLevelCount));
     ASSERT_EQ(fast.size(), faithful.size());
     for (std::size_t k = 0; k < faithful.size(); ++k) EXPECT_TRUE(fast[k] == faithful[k]) << "image " << k;
     for (float t : {580.0f, 600.0f}) EXPECT_GT(content::swell(content::sceneTime(msAt(t))), 0.0f) << t;
@@ -528,15 +560,15 @@ TEST_F(ContentTest, LogoAndCreditsStrips) {
         const Rgb p = pixelAt(320, 203);
         return p[1] - p[0];
     };
-    drawFrameAt(*content, 64.0f);
+    drawFrameAt(content, 64.0f);
     EXPECT_GT(redness(), 200);
     EXPECT_EQ(pixelAt(40, 240)[0], 0);  // beside the strip
-    drawFrameAt(*content, 200.0f);
+    drawFrameAt(content, 200.0f);
     EXPECT_EQ(redness(), 0);
-    drawFrameAt(*content, 512.0f);
+    drawFrameAt(content, 512.0f);
     EXPECT_GT(greenness(), 150);
     EXPECT_GT(redness(), 150);
-    drawFrameAt(*content, 470.0f);
+    drawFrameAt(content, 470.0f);
     EXPECT_LE(greenness(), 0);
 }
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace content {
+namespace render {
 
 enum class RenderPath { Faithful, Fast, FastFixedFunction };
 
@@ -34,4 +34,4 @@ RenderPath chooseRenderPath(std::optional<RenderPath> requested, const char* env
 // "<program>: <reason>". Call it once at start-up and hand the result to DemoContent.
 RenderPath renderPathAtStartUp(std::optional<RenderPath> requested, const char* program);
 
-}  // namespace content
+}  // namespace render
