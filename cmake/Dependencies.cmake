@@ -1,4 +1,8 @@
 # Every external library the project links, found once for all targets.
+if(EMSCRIPTEN)
+  include(DependenciesWeb)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 if(WIN32)
   include(DependenciesWindows)

@@ -3,8 +3,11 @@
 #include <GL/gl.h>
 
 #include "app/GlWindow.h"
-#include "render/Renderers.h"
+#include "platform/FrameLoop.h"
 #include "platform/VirtualKeys.h"
+#ifndef VX_NO_FRAME_RENDERER
+#include "render/Renderers.h"
+#endif
 
 namespace app {
 
@@ -18,11 +21,15 @@ DemoRunner::~DemoRunner() = default;
 
 void DemoRunner::init(GlWindow* window) {
     this->window = window;
+#ifdef VX_NO_FRAME_RENDERER
+    static_cast<void>(requestedPath_);
+#else
     render::ShowSetUp show = render::setUpShow(requestedPath_, *window);
     content = std::move(show.content);
     composer = std::move(show.composer);
     renderPath = show.path;
     renderNote = show.note;
+#endif
 }
 
 void DemoRunner::shutdown() {
@@ -35,49 +42,78 @@ float DemoRunner::beatAt(std::int32_t ms) {
 }
 
 void DemoRunner::drawFrame(std::int32_t ms) {
+#ifdef VX_NO_FRAME_RENDERER
+    // A build without a renderer for the show's frames (the browser's, for now) clears them.
+    static_cast<void>(ms);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+#else
     if (composer) composer->drawFrame(ms);
+#endif
 }
 
 void DemoRunner::run() {
+    platform::FrameLoop loop;
+    loop.begin = [this] { start(); };
+    loop.step = [this] { return step(); };
+    loop.end = [this] { finish(); };
+    loop.drawAt = [this](int ms) { drawFrame(ms); };
+    platform::runFrameLoop(std::move(loop));
+}
+
+void DemoRunner::start() {
+    pauseStartTick_ = clock_.ticks();
+    track_ = makeTrack_();
+    track_->load(soundtrackPath);
+    playing_ = false;
+}
+
+bool DemoRunner::step() {
     using namespace platform;
-    std::uint32_t startTick = clock_.ticks();
-    std::unique_ptr<music::MusicTrack> track = makeTrack_();
-    track->load(soundtrackPath);
-
-    while (clock_.ticks() < startTick + pauseMs) window->pumpMessages();
-
-    track->play();
-    startTick = clock_.ticks() - leadMs;
-
-    int* keys = window->keys;
-    while (!keys[vk::Escape] && !window->quitRequested) {
-        if (window->active) {
-            std::int32_t ms = static_cast<std::int32_t>(clock_.ticks() - startTick);
-            // Minus before plus: both in one pass cancel in the clock, and the soundtrack is
-            // set twice.
-            if (keys[vk::Subtract]) {
-                startTick += seekStepMs;
-                ms -= seekStepMs;
-                keys[vk::Subtract] = 0;
-                track->seek(ms);
-            }
-            if (keys[vk::Add]) {
-                startTick -= seekStepMs;
-                ms += seekStepMs;
-                keys[vk::Add] = 0;
-                track->seek(ms);
-            }
-            if (beatAt(ms) >= endBeat) break;
-            // Every frame starts with depth writes on, whatever the last one left.
-            glDepthMask(GL_TRUE);
-            drawFrame(ms);
-            window->present();
+    if (!playing_) {
+        // Messages are pumped for a moment before the soundtrack starts.
+        if (clock_.ticks() < pauseStartTick_ + pauseMs) {
+            window->pumpMessages();
+            return true;
         }
-        window->pumpMessages();
+        track_->play();
+        startTick_ = clock_.ticks() - leadMs;
+        playing_ = true;
     }
+    int* keys = window->keys;
+    if (keys[vk::Escape] || window->quitRequested) return false;
+    if (window->active) {
+        std::int32_t ms = static_cast<std::int32_t>(clock_.ticks() - startTick_);
+        // Minus before plus: both in one pass cancel in the clock, and the soundtrack is
+        // set twice. The arrow keys seek as the keypad's do.
+        for (int key : {vk::Subtract, vk::Left}) {
+            if (!keys[key]) continue;
+            startTick_ += seekStepMs;
+            ms -= seekStepMs;
+            keys[key] = 0;
+            track_->seek(ms);
+        }
+        for (int key : {vk::Add, vk::Right}) {
+            if (!keys[key]) continue;
+            startTick_ -= seekStepMs;
+            ms += seekStepMs;
+            keys[key] = 0;
+            track_->seek(ms);
+        }
+        if (beatAt(ms) >= endBeat) return false;
+        // Every frame starts with depth writes on, whatever the last one left.
+        glDepthMask(GL_TRUE);
+        drawFrame(ms);
+        window->present();
+    }
+    window->pumpMessages();
+    return true;
+}
 
-    track->fadeOutAndStop();
-    track.reset();
+void DemoRunner::finish() {
+    if (!track_) return;
+    track_->fadeOutAndStop();
+    track_.reset();
 }
 
 }  // namespace app

@@ -3,7 +3,8 @@
 //
 // The loop's clock is a millisecond count from the tick counter, started 400 ms ahead of the
 // moment the soundtrack is told to play and moved by the seek keys (keypad minus and plus,
-// 5,333 ms, clock and soundtrack together). The soundtrack's position is never read back.
+// 5,333 ms, clock and soundtrack together; the left and right arrow keys too). The soundtrack's
+// position is never read back.
 // The show ends at beat 608 (ms 251,587 and later), on Escape, or when the window is closed.
 #include <cstdint>
 #include <functional>
@@ -43,8 +44,18 @@ public:
     // render path, or the faithful one when the window's context cannot draw it (the reason in
     // renderNote). The window's GL context must be current.
     void init(GlWindow* window);
-    // Plays the show; returns when it has ended and the soundtrack has faded out and stopped.
+    // Plays the show in the platform's frame loop (start, then step until it ends, then finish).
+    // On a desktop it returns when the show has ended and the soundtrack has faded out and
+    // stopped; in a browser it never returns, and the page's animation frames call the steps.
     void run();
+    // Loads the soundtrack and starts the moment of message pumping before it plays.
+    void start();
+    // One pass of the main loop: messages pumped, and after the moment's pause the soundtrack's
+    // start, the seek keys and one frame drawn and presented while the window is active. False
+    // once the show has ended (Escape, the window closed, or the end beat reached).
+    bool step();
+    // Fades the soundtrack out and stops it.
+    void finish();
     // Destroys the renderer and the content.
     void shutdown();
 
@@ -57,7 +68,6 @@ public:
     std::string renderNote;  // why init fell back to the faithful renderer; empty when it did not
     GlWindow* window = nullptr;
 
-protected:
     // Draws the complete frame for ms (the frame composer).
     virtual void drawFrame(std::int32_t ms);
 
@@ -65,6 +75,10 @@ private:
     platform::Clock& clock_;
     TrackFactory makeTrack_;
     render::RenderPath requestedPath_;
+    std::unique_ptr<music::MusicTrack> track_;
+    std::uint32_t pauseStartTick_ = 0;
+    std::uint32_t startTick_ = 0;
+    bool playing_ = false;
 };
 
 }  // namespace app

@@ -64,16 +64,20 @@ bool GlWindow::createContext(int width, int height) {
     }
     contextLive_ = true;
 
+#ifndef VX_NO_FIXED_FUNCTION
     glEnable(GL_TEXTURE_2D);
+#endif
     glClearColor(0.2f, 0.2f, 0.2f, 0.0f);
     glClearDepth(1.0);
     glDepthFunc(GL_LESS);
     glEnable(GL_DEPTH_TEST);
+#ifndef VX_NO_FIXED_FUNCTION
     glShadeModel(GL_SMOOTH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+#endif
     setViewport(width, height);
     return true;
 }

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     if (options.timedemo) {
         const app::StepOptions& step = options.step;
         const app::TimedemoResult result = app::runTimedemo(
-            *theWindow, [](int ms) { theRunner->composer->drawFrame(ms); },
+            *theWindow, [](int ms) { theRunner->drawFrame(ms); },
             app::planFrames(step.fps, step.fromMs, step.toMs), stderr);
         const GLubyte* renderer = glGetString(GL_RENDERER);
         std::printf("%s\n", app::timedemoSummary(result, render::renderPathName(theRunner->renderPath),

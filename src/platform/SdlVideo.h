@@ -10,9 +10,12 @@ namespace platform {
 // Starts SDL's video subsystem once per process; false with the reason in *error.
 bool initSdlVideo(std::string* error);
 
-// Asks for the context every window of the program uses: compatibility profile (fixed
-// function), double-buffered 8-bit RGBA with a 24-bit depth buffer. Set before the window opens.
+// Asks for the context every window of the program uses: the system's profile (requestGlProfile),
+// double-buffered 8-bit RGBA with a 24-bit depth buffer. Set before the window opens.
 void requestGlAttributes();
+// The profile and version: on a desktop the compatibility profile (fixed function), in a browser
+// OpenGL ES 3.0 (GlProfileDesktop.cpp, GlProfileWeb.cpp).
+void requestGlProfile();
 
 // SDL's window services on whatever video driver SDL picks, the window never shown: for drawing
 // that is only read back (the off-screen window where there is no off-screen driver).

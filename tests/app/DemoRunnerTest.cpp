@@ -32,16 +32,19 @@ TEST_F(RunnerTest, PausesOneSecondThenDrawsFromMs400) {
 TEST_F(RunnerTest, SeekKeysMoveClockAndSoundtrackTogether) {
     struct Case {
         const char* name;
-        bool minus, plus;
+        int back, ahead;     // the keys down (virtual-key codes; 0 for none)
         std::int32_t third;  // ms of the frame after the keys
         std::vector<std::int64_t> positions;
     };
+    const int minus = 109, plus = 107, left = 37, right = 39;
     const Case cases[] = {
-        {"no key", false, false, 420, {}},
-        {"plus", false, true, 5753, {MusicTrack::positionForMs(5753)}},
+        {"no key", 0, 0, 420, {}},
+        {"plus", 0, plus, 5753, {MusicTrack::positionForMs(5753)}},
         // Below zero: the frame gets the negative ms unchanged, the library refuses the seek.
-        {"minus", true, false, -4913, {-866653}},
-        {"both cancel in the clock; minus is applied first", true, true, 420, {-866653, 74088}},
+        {"minus", minus, 0, -4913, {-866653}},
+        {"both cancel in the clock; minus is applied first", minus, plus, 420, {-866653, 74088}},
+        {"right arrow as plus", 0, right, 5753, {MusicTrack::positionForMs(5753)}},
+        {"left arrow as minus", left, 0, -4913, {-866653}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,16 +54,15 @@ TEST_F(RunnerTest, SeekKeysMoveClockAndSoundtrackTogether) {
         auto& r = each.runner;
         w.script = [&](FakeWindow& win) {
             if (r.frames.size() == 2) {
-                win.keys[109] = c.minus;
-                win.keys[107] = c.plus;
+                if (c.back) win.keys[c.back] = 1;
+                if (c.ahead) win.keys[c.ahead] = 1;
             }
             if (r.frames.size() == 4) win.keys[27] = 1;
         };
         r.run();
         EXPECT_EQ(r.frames, (std::vector<std::int32_t>{400, 410, c.third, c.third + 10}));
         EXPECT_EQ(audio.positions(), c.positions);
-        EXPECT_EQ(w.keys[107], 0);
-        EXPECT_EQ(w.keys[109], 0);
+        for (int key : {minus, plus, left, right}) EXPECT_EQ(w.keys[key], 0) << key;
     }
 }
 
