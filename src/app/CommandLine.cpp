@@ -9,9 +9,10 @@ namespace app {
 #endif
 
 bool parseProgramOptions(const std::vector<std::string>& args, ProgramOptions* options, std::string* error) {
-    enum { optFaithful = 256, optVersion, optTimedemo, optFps, optFrom, optTo };
+    enum { optFaithful = 256, optRenderer, optVersion, optTimedemo, optFps, optFrom, optTo };
     static const option longOptions[] = {
         {"faithful", no_argument, nullptr, optFaithful},
+        {"renderer", required_argument, nullptr, optRenderer},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, optVersion},
         {"timedemo", no_argument, nullptr, optTimedemo},
@@ -48,6 +49,10 @@ bool parseProgramOptions(const std::vector<std::string>& args, ProgramOptions* o
             case 'h': options->help = true; break;
             case optVersion: options->version = true; break;
             case optFaithful: options->renderPath = render::RenderPath::Faithful; break;
+            case optRenderer:
+                options->renderPath = render::parseRendererOption(optarg, error);
+                if (!options->renderPath) return false;
+                break;
             case optTimedemo: options->timedemo = true; break;
             case optFps:
             case optFrom:
@@ -91,14 +96,18 @@ bool parseProgramOptions(const std::vector<std::string>& args, ProgramOptions* o
 }
 
 std::string programUsage(const std::string& program) {
-    return "Usage: " + program + " [--faithful]\n"
-           "       " + program + " --timedemo [--fps N] [--from MS] [--to MS] [--faithful]\n"
+    return "Usage: " + program + " [--renderer NAME | --faithful]\n"
+           "       " + program + " --timedemo [--fps N] [--from MS] [--to MS] [--renderer NAME]\n"
            "Plays the show: full screen at 640x480 (else 1280x960, else a 640x480 window), about\n"
            "four minutes of picture and music, until its end, Escape or the window's closing.\n"
            "\n"
            "Options:\n"
-           "      --faithful  draw with the reference OpenGL 1.1 path, call for call; by default\n"
-           "                  the show takes the fastest path the GL offers (the same picture)\n"
+           "      --renderer NAME\n"
+           "                  draw with renderer NAME: " + render::renderPathNameList() + ". faithful\n"
+           "                  is the reference OpenGL 1.1 drawing, call for call; the others draw\n"
+           "                  the same picture faster (default fast). A GL that cannot run the\n"
+           "                  one named falls back to faithful, saying why\n"
+           "      --faithful  the same as --renderer faithful\n"
            "      --timedemo  draw the whole show as fast as the machine goes, without sound, at\n"
            "                  a fixed step of music time (frame n shows 400 + n * 1000 / fps ms),\n"
            "                  progress on stderr; then print one summary line on stdout: frames,\n"
@@ -120,8 +129,7 @@ std::string programUsage(const std::string& program) {
            "<build>/bin/" + program + ") and the installed data folder (<prefix>/share/vorthalimex\n"
            "for <prefix>/bin/" + program + ").\n"
            "\n"
-           "Environment: VX_RENDER_PATH=faithful|fast chooses the path when --faithful is not\n"
-           "given; VX_MESSAGE_BOX=0 keeps error reports to stderr (no box); SDL_AUDIODRIVER=dummy\n"
+           "Environment: VX_RENDER_PATH=NAME chooses the renderer when no option does; VX_MESSAGE_BOX=0 keeps error reports to stderr (no box); SDL_AUDIODRIVER=dummy\n"
            "plays silently.\n"
            "Exit status: 0 after the show or the timedemo (also when stopped early), 1 when there\n"
            "is no window or no content, 2 for a bad command line.\n";

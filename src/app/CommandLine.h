@@ -13,7 +13,7 @@ namespace app {
 struct ProgramOptions {
     bool help = false;
     bool version = false;
-    std::optional<render::RenderPath> renderPath;  // --faithful; unset: the start-up choice decides
+    std::optional<render::RenderPath> renderPath;  // --renderer, --faithful; unset: the start-up choice decides
     bool timedemo = false;  // --timedemo: draw the show at a fixed step as fast as it goes, silent
     StepOptions step;       // --fps, --from, --to of the timedemo
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace render {
 
@@ -15,10 +16,25 @@ const char* renderPathName(RenderPath path) {
 }
 
 std::optional<RenderPath> parseRenderPath(const std::string& text) {
-    if (text == "faithful") return RenderPath::Faithful;
-    if (text == "fast") return RenderPath::Fast;
-    if (text == "fast-fixed") return RenderPath::FastFixedFunction;
+    for (RenderPath path : kRenderPaths)
+        if (text == renderPathName(path)) return path;
     return std::nullopt;
+}
+
+std::string renderPathNameList() {
+    std::string list;
+    const std::size_t count = std::size(kRenderPaths);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0) list += k + 1 == count ? " or " : ", ";
+        list += renderPathName(kRenderPaths[k]);
+    }
+    return list;
+}
+
+std::optional<RenderPath> parseRendererOption(const std::string& text, std::string* error) {
+    const std::optional<RenderPath> path = parseRenderPath(text);
+    if (!path && error) *error = "unknown renderer '" + text + "' (" + renderPathNameList() + ")";
+    return path;
 }
 
 RenderPath chooseRenderPath(std::optional<RenderPath> requested, const char* environment,
@@ -27,8 +43,8 @@ RenderPath chooseRenderPath(std::optional<RenderPath> requested, const char* env
     if (environment && *environment) {
         if (const std::optional<RenderPath> named = parseRenderPath(environment)) return *named;
         if (warning) {
-            *warning = std::string(kRenderPathVariable) + "=" + environment +
-                       " names no render path (faithful, fast or fast-fixed); drawing on the fast path";
+            *warning = std::string(kRenderPathVariable) + "=" + environment + " names no renderer (" +
+                       renderPathNameList() + "); drawing with the fast one";
         }
     }
     return RenderPath::Fast;

@@ -1,5 +1,7 @@
 #pragma once
-// Which way the content draws its frames, chosen once at start-up.
+// Which renderer draws the show's frames (render/Renderers.h), chosen once at start-up, before the
+// window's context is made: --renderer NAME on the program and the capture tool, else the
+// VX_RENDER_PATH environment variable, else the default.
 //
 // Faithful: the GL 1.1 fixed-function drawing exactly as the show describes it, call for call.
 // Fast: the same picture (every frame within 2 levels of the faithful one, checked by the
@@ -15,8 +17,16 @@ namespace render {
 
 enum class RenderPath { Faithful, Fast, FastFixedFunction };
 
+// Every path, in the order --help lists them.
+constexpr RenderPath kRenderPaths[] = {RenderPath::Faithful, RenderPath::Fast, RenderPath::FastFixedFunction};
+
 // "faithful", "fast" or "fast-fixed".
 const char* renderPathName(RenderPath path);
+// Every name, for messages: "faithful, fast or fast-fixed".
+std::string renderPathNameList();
+// The path `text` names, or nothing with "unknown renderer 'TEXT' (faithful, fast or
+// fast-fixed)" in *error.
+std::optional<RenderPath> parseRendererOption(const std::string& text, std::string* error);
 // The path named by text ("faithful", "fast" or "fast-fixed", lower case); nothing for any
 // other text.
 std::optional<RenderPath> parseRenderPath(const std::string& text);

@@ -31,6 +31,10 @@ TEST(CommandLine, OptionsAbbreviationsAndTheEndOfOptions) {
         {{"--faith"}, false, false, true},
         {{"--faithful", "--help"}, true, false, true},
         {{"--faithful", "--"}, false, false, true},
+        {{"--renderer", "faithful"}, false, false, true},
+        {{"--renderer=faithful"}, false, false, true},
+        {{"--rend", "faithful"}, false, false, true},
+        {{"--faithful", "--renderer", "fast"}, false, false, false},  // the last choice counts
     };
     for (const auto& c : cases) {
         ProgramOptions options;
@@ -53,6 +57,8 @@ TEST(CommandLine, AnythingElseIsRefusedWithTheReason) {
         {{"-hx"}, "unknown option '-x'"},
         {{"--help=yes"}, "option '--help' takes no value"},
         {{"--faithful=1"}, "option '--faithful' takes no value"},
+        {{"--renderer", "Fast"}, "unknown renderer 'Fast' (faithful, fast or fast-fixed)"},
+        {{"--renderer"}, "option '--renderer' needs a value"},
         {{"show"}, "unexpected argument 'show'"},
         {{"--faithful", "show"}, "unexpected argument 'show'"},
         {{"--", "--help"}, "unexpected argument '--help'"},

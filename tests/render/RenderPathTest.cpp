@@ -38,10 +38,16 @@ TEST(RenderPathTest, ExplicitRequestThenEnvironmentThenFast) {
 }
 
 TEST(RenderPathTest, NamesRoundTrip) {
-    for (RenderPath path : {RenderPath::Faithful, RenderPath::Fast, RenderPath::FastFixedFunction})
+    for (RenderPath path : render::kRenderPaths) {
         EXPECT_EQ(render::parseRenderPath(render::renderPathName(path)), path);
+        // Every name is in the list the messages and --help give.
+        EXPECT_NE(render::renderPathNameList().find(render::renderPathName(path)), std::string::npos);
+    }
     EXPECT_FALSE(render::parseRenderPath("").has_value());
     EXPECT_FALSE(render::parseRenderPath("fastest").has_value());
+    std::string error;
+    EXPECT_FALSE(render::parseRendererOption("fastest", &error).has_value());
+    EXPECT_EQ(error, "unknown renderer 'fastest' (" + render::renderPathNameList() + ")");
 }
 
 }  // namespace

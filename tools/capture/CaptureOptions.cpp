@@ -124,7 +124,12 @@ bool parseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
             formatGiven = true;
         } else if (name == "--faithful") {
             if (!noValue()) return false;
-            o.faithful = true;
+            o.renderPath = render::RenderPath::Faithful;
+        } else if (name == "--renderer") {
+            std::string text;
+            if (!take(&text)) return false;
+            o.renderPath = render::parseRendererOption(text, error);
+            if (!o.renderPath) return false;
         } else if (name == "--run-dir") {
             if (!take(&o.runDir)) return false;
             if (o.runDir.empty()) {
@@ -180,9 +185,10 @@ std::string captureUsage(const std::string& program) {
            "                      write the frame at music time MS (0 to " + std::to_string(kShowEndMs - 1) + ") as a PNG to\n"
            "                      FILE, a name ending in .png (default still-MS.png); may be\n"
            "                      given several times\n"
-           "      --faithful      draw with the reference OpenGL 1.1 path, call for call (default:\n"
-           "                      the fastest path the GL offers, the same picture; or as\n"
-           "                      VX_RENDER_PATH=faithful|fast says)\n"
+           "      --renderer NAME draw with renderer NAME: " + render::renderPathNameList() + "\n"
+           "                      (faithful: the reference OpenGL 1.1 drawing, call for call;\n"
+           "                      default: fast, the same picture, or as VX_RENDER_PATH=NAME says)\n"
+           "      --faithful      the same as --renderer faithful\n"
            "      --run-dir DIR   directory with data/ and blow.job (default, as for the program:\n"
            "                      the first that holds blow.job or data/Vorthalimex.mp3 of the\n"
            "                      current one, the tool's own folder, the build's run directory\n"

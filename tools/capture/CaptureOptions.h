@@ -1,7 +1,10 @@
 #pragma once
 // The capture tool's command line: what to render, at which rate and size, and where to put it.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "render/RenderPath.h"
 
 namespace capture {
 
@@ -22,7 +25,7 @@ struct CaptureOptions {
     std::string runDir;        // the directory holding data/ and blow.job; empty: looked for as the
                                // program does (the current one, else beside the tool)
     bool overwrite = false;    // replace existing output files
-    bool faithful = false;     // draw on the reference GL 1.1 path (else the start-up choice)
+    std::optional<render::RenderPath> renderPath;  // --renderer, --faithful (else the start-up choice)
     bool help = false;
 };
 

@@ -115,9 +115,7 @@ int runCapture(capture::CaptureOptions options) {
     };
 
     // The renderer is chosen before the window's context is made, which it decides.
-    std::optional<render::RenderPath> requestedPath;
-    if (options.faithful) requestedPath = render::RenderPath::Faithful;
-    const render::RenderPath startPath = render::renderPathAtStartUp(requestedPath, kProgram);
+    const render::RenderPath startPath = render::renderPathAtStartUp(options.renderPath, kProgram);
 
     // The show's window, as a window (never full screen) of the capture's size, off-screen.
     app::GlWindow window;

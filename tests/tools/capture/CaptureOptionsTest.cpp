@@ -46,8 +46,12 @@ TEST(CaptureOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.stills[1].path, "title.png");
     EXPECT_EQ(o.runDir, "run");
     EXPECT_TRUE(o.overwrite);
-    EXPECT_TRUE(o.faithful);
-    EXPECT_FALSE(parseOk({}).faithful);
+    EXPECT_EQ(o.renderPath, render::RenderPath::Faithful);
+    EXPECT_FALSE(parseOk({}).renderPath.has_value());
+    // --renderer takes every renderer's name; the last choice given counts.
+    for (render::RenderPath path : render::kRenderPaths)
+        EXPECT_EQ(parseOk({"--renderer", render::renderPathName(path)}).renderPath, path);
+    EXPECT_EQ(parseOk({"--faithful", "--renderer=fast"}).renderPath, render::RenderPath::Fast);
 }
 
 // The video is an MP4 and stills are PNGs: names say so (in any case), or -f mp4 vouches for the
@@ -112,6 +116,8 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithTheReason) {
         {{"--output", ""}, "option --output needs a file name"},
         {{"--overwrite=yes"}, "option --overwrite takes no value"},
         {{"--faithful=1"}, "option --faithful takes no value"},
+        {{"--renderer", "gl2"}, "unknown renderer 'gl2' (faithful, fast or fast-fixed)"},
+        {{"--renderer"}, "option --renderer needs a value"},
         {{"-o", "x.gif"}, "option --output: 'x.gif' does not end in .mp4; the video is an H.264 MP4, and -f mp4"},
         {{"-o", "x.avi"}, "option --output: 'x.avi' does not end in .mp4"},
         {{"-o", "mp4"}, "option --output: 'mp4' does not end in .mp4"},
