@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "app/GlWindow.h"
+#include "content/Timeline.h"
 #include "platform/FrameLoop.h"
 #include "platform/VirtualKeys.h"
 #ifndef VX_NO_FRAME_RENDERER
@@ -38,7 +39,7 @@ void DemoRunner::shutdown() {
 }
 
 float DemoRunner::beatAt(std::int32_t ms) {
-    return static_cast<float>(static_cast<long double>(ms) * 145 / 1000 / 60);
+    return content::beatAt(ms);
 }
 
 void DemoRunner::drawFrame(std::int32_t ms) {

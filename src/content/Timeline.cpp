@@ -10,10 +10,6 @@ namespace content {
 using effects::kPi;
 using effects::kSwellRate;
 
-float beatAt(int ms) {
-    return static_cast<float>(static_cast<long double>(ms) * 145 / 1000 / 60);
-}
-
 float sceneTime(int ms) {
     return beatAt(ms) - 1.0f;
 }

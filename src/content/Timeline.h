@@ -24,8 +24,14 @@ struct BurstWindow {
 };
 constexpr BurstWindow kBurstWindows[] = {{257, 2, 0.75}, {310, 11, 2.0}, {417, 5, 1.5}};
 
-// ms * 145 / 1000 / 60 in extended precision, rounded to single: 145 beats per minute.
-float beatAt(int ms);
+// The soundtrack's tempo.
+constexpr int kBeatsPerMinute = 145;
+
+// ms * 145 / 1000 / 60 in extended precision, rounded to single: the beat at music time ms (the
+// main loop's clock and the frames' time alike).
+inline float beatAt(int ms) {
+    return static_cast<float>(static_cast<long double>(ms) * kBeatsPerMinute / 1000 / 60);
+}
 // t = beat - 1 in single precision: 0 at beat 1, 607 where the show ends.
 float sceneTime(int ms);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <type_traits>
 
+#include "render/GlCapabilities.h"
+
 namespace capture {
 
 RgbImage readFrame(int width, int height) {
@@ -46,14 +48,11 @@ void bgraBottomUpToRgb(const uint8_t* bgra, int width, int height, uint8_t* rgb)
 }
 
 namespace {
-// GL 1.5 or the extension: pixel pack buffers.
+// GL 1.5, ES 3.0 or the extension: pixel pack buffers.
 bool glHasPixelBuffers() {
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && (major >= 2 || (major == 1 && minor >= 5)))
-        return true;
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return extensions && std::strstr(extensions, "GL_ARB_pixel_buffer_object") != nullptr;
+    const render::GlCapabilities gl = render::GlCapabilities::ofCurrentContext();
+    return gl.version.atLeast(gl.version.es ? 3 : 1, gl.version.es ? 0 : 5) ||
+           gl.hasExtension("GL_ARB_pixel_buffer_object");
 }
 }  // namespace
 

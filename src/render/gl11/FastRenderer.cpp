@@ -190,18 +190,18 @@ void FastRenderer::drawSceneLayer(const content::ScreenLayerPlan& l, assets::Tex
 void FastRenderer::buildGlowChain(const content::FramePlan&) {
     glowLevels[0]->copyFromFrameBuffer();
 
-    glViewport(0, 0, 256, 256);
-    effects::drawScreenQuad(256, 256, *glowLevels[0]);
+    glViewport(0, 0, content::glowLevelWidth(1), content::glowLevelHeight(1));
+    effects::drawScreenQuad(content::glowLevelWidth(1), content::glowLevelHeight(1), *glowLevels[0]);
     glowLevels[1]->copyFromFrameBuffer();
 
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
-    for (int level = 2; level <= 7; ++level) {
-        const int side = 512 >> level;
+    for (int level = 2; level < content::kFilledGlowLevels; ++level) {
+        const int side = content::glowLevelWidth(level);
         effects::drawScreenQuadAt(side - 4, 0, side, side, *glowLevels[1]);
     }
-    for (int level = 2; level <= 7; ++level) {
-        const int side = 512 >> level;
+    for (int level = 2; level < content::kFilledGlowLevels; ++level) {
+        const int side = content::glowLevelWidth(level);
         glowLevels[level]->copyFromFrameBufferCentred(side - 4 + side / 2, side / 2);
     }
 }
