@@ -20,9 +20,8 @@ namespace {
 // range of a foldable fog has the fog folded into its corner colours and is drawn with the GL's
 // fog off (SpriteFog.h: the same pixels but for a rare level, fewer operations for each); any
 // other sprite is drawn with the GL's fog and the colour set, call for call as the faithful
-// renderer draws it. llvmpipe's fragment code for these sprites, most of the swell's fill, is
-// about a fifth cheaper without the fog's arithmetic. Ending, it turns the GL's fog back on if
-// it turned it off.
+// renderer draws it (these sprites are most of the swell's fill: docs/perf-notes.md). Ending, it
+// turns the GL's fog back on if it turned it off.
 class SpriteFogFolding {
 public:
     explicit SpriteFogFolding(std::optional<LinearFog> fog) : fog_(fog) {}

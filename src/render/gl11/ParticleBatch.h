@@ -25,9 +25,9 @@ namespace render {
 // fog coordinates.
 // Folding, a quad whose corners all lie inside the range of a foldable fog (SpriteFog.h) takes
 // its colour times each corner's fog factor as its corner colours instead and is drawn with the
-// GL's fog off: llvmpipe's fragment code then neither interpolates a fog coordinate nor fogs
-// each pixel (the swell's swarm about 15 % fewer instructions), and the pixels stay within a
-// level of the GL's fog (on llvmpipe the same). Without a foldable fog every quad is drawn as
+// GL's fog off: the GL's fragment code then neither interpolates a fog coordinate nor fogs each
+// pixel (docs/perf-notes.md), and the pixels stay within a level of the GL's fog (on llvmpipe
+// the same). Without a foldable fog every quad is drawn as
 // above.
 class ParticleBatch {
 public:
