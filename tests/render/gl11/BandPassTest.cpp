@@ -10,10 +10,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/Timeline.h"
 #include "render/GlCapabilities.h"
+#include "render/gl11/BandPrograms.h"
 #include "effects/LayerFixtures.h"
 #include "effects/SceneSetup.h"
 #include "effects/ScreenLayers.h"
@@ -101,6 +103,14 @@ private:
     std::vector<std::unique_ptr<assets::Texture>> owned_;
 };
 
+// Peaks that bound any texel: every layer counts.
+std::array<int, BandPass::kLevelCount> anyPeaks() {
+    std::array<int, BandPass::kLevelCount> peaks;
+    peaks.fill(255);
+    return peaks;
+}
+const std::array<int, BandPass::kLevelCount> kAnyPeaks = anyPeaks();
+
 struct Fog {
     float grey;
     float end;
@@ -117,7 +127,7 @@ std::vector<unsigned char> drawBand(const std::vector<BandLayer>& layers, const 
     const float fogColour[4] = {fog.grey, fog.grey, fog.grey, 1.0f};
     effects::setLinearFog(fogColour, fog.end);
     if (pass) {
-        EXPECT_TRUE(pass->compose(layers, glow.levels, width, height, fogInForce()));
+        EXPECT_TRUE(pass->compose(layers, glow.levels, width, height, kAnyPeaks, fogInForce()));
     } else {
         for (const BandLayer& l : layers)
             effects::drawLetterboxLayer(l.alpha, 0, l.offsetX, l.offsetY, l.scaleX, l.scaleY, width, height,
@@ -290,7 +300,7 @@ TEST_F(BandPassTest, LeavesAPartialFogToTheCaller) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     effects::setLinearFog(grey, -1.0f);  // half the colour kept
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, fogInForce()));
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, kAnyPeaks, fogInForce()));
     glDisable(GL_FOG);
     std::vector<unsigned char> pixels(640 * 480 * 4, 1);
     glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -319,7 +329,7 @@ TEST_F(BandPassTest, LeavesTheStateOfTheLastLayer) {
     glBindTexture(GL_TEXTURE_2D, other->glName);
     glActiveTexture(GL_TEXTURE0);
     const std::vector<BandLayer> layers = {{2, 0.5f, 0, 0, 1.0f, 1.0f}, {5, 0.25f, 3, 3, 1.25f, 1.25f}};
-    ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480, fogInForce()));
+    ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480, kAnyPeaks, fogInForce()));
     expectNoGlError("compose");
     EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 104, 640, 272}));
     EXPECT_TRUE(enabled(GL_BLEND));
@@ -372,17 +382,27 @@ TEST_F(BandPassTest, DrawsNothingWhenALevelIsMissingOrUnfit) {
     assets::Texture neverUploaded(4);
     glow.levels[7] = &neverUploaded;
     clearTo(0.0f);
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, fogInForce()));
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, kAnyPeaks, fogInForce()));
     EXPECT_EQ(pixelAt(320, 240), (Rgb{0, 0, 0}));
     glow.levels[7] = nullptr;
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, fogInForce()));
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, kAnyPeaks, fogInForce()));
     // An RGBA level: its samples' alpha would weigh the terms.
     std::unique_ptr<unsigned char[]> rgba(new unsigned char[4 * 4 * 4]());
     assets::Texture withAlpha(std::move(rgba), 4, 4, 32, 2);
     glow.levels[7] = &withAlpha;
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, fogInForce()));
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), glow.levels, 640, 480, kAnyPeaks, fogInForce()));
     EXPECT_EQ(pixelAt(320, 240), (Rgb{0, 0, 0}));
-    EXPECT_FALSE(pass->compose(layersAt(200.0f), GlowLevels(15).levels, 640, 200, fogInForce()));  // no band rows
+    EXPECT_FALSE(pass->compose(layersAt(200.0f), GlowLevels(15).levels, 640, 200, kAnyPeaks, fogInForce()));  // no band rows
+}
+
+// An 8 x 8 square at the top left of the screen ortho, in the current colour: pixel (4, 476).
+void drawCornerSquare() {
+    glBegin(GL_QUADS);
+    glVertex2f(0, 0);
+    glVertex2f(8, 0);
+    glVertex2f(8, 8);
+    glVertex2f(0, 8);
+    glEnd();
 }
 
 // The rounding the pass reproduces, checked on this GL: an untextured colour written without
@@ -396,17 +416,32 @@ TEST_F(BandPassTest, FrameBufferLevelIsWhatTheGlStores) {
     effects::setScreenOrtho(640, 480);
     for (const float v : values) {
         glColor4f(v, v, v, 1.0f);
-        glBegin(GL_QUADS);
-        glVertex2f(0, 0);
-        glVertex2f(8, 0);
-        glVertex2f(8, 8);
-        glVertex2f(0, 8);
-        glEnd();
+        drawCornerSquare();
         EXPECT_EQ(pixelAt(4, 476)[0], render::frameBufferLevel(v)) << "colour " << v;
     }
     EXPECT_EQ(render::frameBufferLevel(0.5f / 255), 0);  // tie to even
     EXPECT_EQ(render::frameBufferLevel(1.5f / 255), 2);
     EXPECT_EQ(render::frameBufferLevel(3.0f), 255);
+}
+
+// The blend's product the terms reproduce, checked on this GL: an untextured colour s weighted
+// by alpha a (GL_SRC_ALPHA, GL_ONE) over black is stored as blendProduct(s, a) says, the pairs
+// whose product lies 1/510 above a half included (the blend rounds those down).
+TEST_F(BandPassTest, BlendProductIsWhatTheGlBlendStores) {
+    const std::pair<int, int> pairs[] = {{0, 0},     {255, 255}, {255, 1},   {1, 255},   {128, 128}, {200, 3},
+                                         {42, 3},    {43, 3},    {152, 229}, {169, 212}, {173, 241}, {191, 253},
+                                         {208, 236}, {100, 101}, {17, 250}};
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    effects::setScreenOrtho(640, 480);
+    for (const auto& [s, a] : pairs) {
+        clearTo(0.0f);
+        glColor4ub(static_cast<GLubyte>(s), static_cast<GLubyte>(s), static_cast<GLubyte>(s), static_cast<GLubyte>(a));
+        drawCornerSquare();
+        EXPECT_EQ(pixelAt(4, 476)[0], render::blendProduct(s, a)) << s << " x " << a;
+    }
+    glDisable(GL_BLEND);
 }
 
 // Whether a layer adds anything, as the GL's blend decides it: a layer of one grey (the peak)
@@ -570,10 +605,10 @@ TEST_F(BandPassTest, SumsManyOffsetLayersAsOneAtATime) {
                 layers.push_back({i % BandPass::kLevelCount, alpha, x, y, i % 2 ? scale : -scale, scale});
             }
             clearTo(0.0f);
-            ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480, fogInForce()));
+            ASSERT_TRUE(pass->compose(layers, glow.levels, 640, 480, kAnyPeaks, fogInForce()));
             glReadPixels(0, 104, 640, 272, GL_RGBA, GL_UNSIGNED_BYTE, together.data());
             clearTo(0.0f);
-            for (const BandLayer& layer : layers) ASSERT_TRUE(pass->compose({layer}, glow.levels, 640, 480, fogInForce()));
+            for (const BandLayer& layer : layers) ASSERT_TRUE(pass->compose({layer}, glow.levels, 640, 480, kAnyPeaks, fogInForce()));
             glReadPixels(0, 104, 640, 272, GL_RGBA, GL_UNSIGNED_BYTE, apart.data());
             expectNoGlError("compose");
             const Difference d = compare(together, apart);
@@ -590,18 +625,35 @@ TEST_F(BandPassTest, SumsManyOffsetLayersAsOneAtATime) {
 // bit: the show's layers with and without the streaks and the title's partly covering corners.
 TEST_F(BandPassTest, ServesAGlWithFewerVaryingsWithTheSameSums) {
     const GlowLevels glow(61);
+    const render::GlCapabilities full = render::GlCapabilities::ofCurrentContext();
+    const auto allPrograms = render::BandPrograms::build(full);
+    ASSERT_NE(allPrograms, nullptr);
     for (const int floats : {32, 60}) {
         SCOPED_TRACE(std::to_string(floats) + " varying components");
-        const auto fewer = BandPass::create(render::GlCapabilities::ofCurrentContext(), floats);
+        render::GlCapabilities limited = full;
+        limited.maxVaryingComponents = floats;
+        // The programs built fit the GL's varyings, and some of the full set's do not.
+        const auto programs = render::BandPrograms::build(limited);
+        ASSERT_NE(programs, nullptr);
+        int fewerTerms = 0;
+        const std::pair<const render::BandProgramList*, const render::BandProgramList*> lists[] = {
+            {&programs->exact(), &allPrograms->exact()},
+            {&programs->placed(), &allPrograms->placed()},
+            {&programs->covering(), &allPrograms->covering()}};
+        const render::TermKind kinds[] = {render::TermKind::Exact, render::TermKind::Placed, render::TermKind::Covering};
+        for (std::size_t k = 0; k < std::size(lists); ++k) {
+            for (const auto& p : *lists[k].first) EXPECT_LE(render::varyingVectors(p->terms, kinds[k]) * 4, floats);
+            fewerTerms += lists[k].first->front()->terms < lists[k].second->front()->terms;
+        }
+        EXPECT_GT(fewerTerms, 0);
+        const auto fewer = BandPass::create(limited);
         ASSERT_NE(fewer, nullptr);
-        EXPECT_LE(fewer->mostVaryingVectors() * 4, floats);
-        EXPECT_LT(fewer->mostVaryingVectors(), pass->mostVaryingVectors());
         for (const float t : {50.0f, 200.0f, 352.0f}) {
             SCOPED_TRACE("t " + std::to_string(t));
-            const auto full = drawBand(layersAt(t), glow, 640, 480, kShowFog, pass.get());
-            const auto limited = drawBand(layersAt(t), glow, 640, 480, kShowFog, fewer.get());
+            const auto fullBand = drawBand(layersAt(t), glow, 640, 480, kShowFog, pass.get());
+            const auto limitedBand = drawBand(layersAt(t), glow, 640, 480, kShowFog, fewer.get());
             expectNoGlError("compose");
-            EXPECT_EQ(compare(full, limited).maxLevel, 0);
+            EXPECT_EQ(compare(fullBand, limitedBand).maxLevel, 0);
         }
     }
 }
