@@ -8,7 +8,7 @@
 namespace platform {
 
 std::unique_ptr<GlSurface> GlSurface::create(const std::string& title, int width, int height,
-                                             bool visible, std::string* error) {
+                                             bool visible, std::string* error, GlContextKind kind) {
     auto fail = [error](const char* what) -> std::unique_ptr<GlSurface> {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
         return nullptr;
@@ -18,7 +18,7 @@ std::unique_ptr<GlSurface> GlSurface::create(const std::string& title, int width
         if (error) *error = "cannot initialise video: " + reason;
         return nullptr;
     }
-    requestGlAttributes();
+    requestGlAttributes(kind);
 
     HeldStderr held;  // the GL driver's notes while it loads, shown only when it fails
     Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);

@@ -6,10 +6,10 @@
 
 namespace platform {
 
-std::unique_ptr<WindowSystem> createOffscreenWindowSystem() {
+std::unique_ptr<WindowSystem> createOffscreenWindowSystem(GlContextKind kind) {
     // A hint of normal priority: SDL_VIDEODRIVER in the environment still wins.
     if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    return createSdlWindowSystem(false);
+    return createSdlWindowSystem(false, kind);
 }
 
 }  // namespace platform

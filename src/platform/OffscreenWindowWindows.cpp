@@ -5,6 +5,8 @@
 
 namespace platform {
 
-std::unique_ptr<WindowSystem> createOffscreenWindowSystem() { return createHiddenSdlWindowSystem(); }
+std::unique_ptr<WindowSystem> createOffscreenWindowSystem(GlContextKind kind) {
+    return createHiddenSdlWindowSystem(kind);
+}
 
 }  // namespace platform

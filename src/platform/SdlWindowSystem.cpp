@@ -20,7 +20,8 @@ public:
         if (window_) SDL_DestroyWindow(window_);
     }
 
-    SdlWindowSystem(bool requireDisplay, bool stayHidden) : requireDisplay_(requireDisplay), stayHidden_(stayHidden) {}
+    SdlWindowSystem(bool requireDisplay, bool stayHidden, GlContextKind kind)
+        : requireDisplay_(requireDisplay), stayHidden_(stayHidden), kind_(kind) {}
 
     bool createWindow(const std::string& title, int width, int height) override {
         if (!initSdlVideo(&error_)) return false;
@@ -30,7 +31,7 @@ public:
             error_ = "no display: set DISPLAY, or play on a virtual one with xvfb-run";
             return false;
         }
-        requestGlAttributes();
+        requestGlAttributes(kind_);
         const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
                              SDL_WINDOW_HIDDEN;
         HeldStderr held;  // the GL driver's notes while it loads
@@ -174,6 +175,7 @@ public:
 private:
     const bool requireDisplay_;
     const bool stayHidden_;  // never shown: drawn into and read back only
+    const GlContextKind kind_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::string error_;
@@ -181,10 +183,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WindowSystem> createSdlWindowSystem(bool requireDisplay) {
-    return std::make_unique<SdlWindowSystem>(requireDisplay, false);
+std::unique_ptr<WindowSystem> createSdlWindowSystem(bool requireDisplay, GlContextKind kind) {
+    return std::make_unique<SdlWindowSystem>(requireDisplay, false, kind);
 }
 
-std::unique_ptr<WindowSystem> createHiddenSdlWindowSystem() { return std::make_unique<SdlWindowSystem>(false, true); }
+std::unique_ptr<WindowSystem> createHiddenSdlWindowSystem(GlContextKind kind) {
+    return std::make_unique<SdlWindowSystem>(false, true, kind);
+}
 
 }  // namespace platform

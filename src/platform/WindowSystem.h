@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/GlContextKind.h"
+
 namespace platform {
 
 struct Rect {
@@ -92,7 +94,9 @@ public:
 // The window services over SDL. With requireDisplay, SDL's off-screen and dummy video drivers
 // (what SDL falls back to when there is no display) count as no display: createWindow fails.
 // Without it, an off-screen GL context serves (for rendering that nobody watches live).
-std::unique_ptr<WindowSystem> createSdlWindowSystem(bool requireDisplay = true);
+// `kind`: the kind of GL context the window asks for.
+std::unique_ptr<WindowSystem> createSdlWindowSystem(bool requireDisplay = true,
+                                                    GlContextKind kind = GlContextKind::Compatibility);
 
 // The window services for rendering that nobody watches live (OffscreenWindow<System>.cpp). On
 // Unix, SDL's off-screen video driver: the window and its GL context (Mesa's EGL) draw into
@@ -101,6 +105,6 @@ std::unique_ptr<WindowSystem> createSdlWindowSystem(bool requireDisplay = true);
 // process's first use of SDL video to take effect, and SDL_VIDEODRIVER set in the environment
 // still wins. On Windows, which has no off-screen driver, a window of the desktop's that is never
 // shown.
-std::unique_ptr<WindowSystem> createOffscreenWindowSystem();
+std::unique_ptr<WindowSystem> createOffscreenWindowSystem(GlContextKind kind = GlContextKind::Compatibility);
 
 }  // namespace platform

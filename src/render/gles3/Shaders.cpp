@@ -1,0 +1,123 @@
+#include "render/gles3/Shaders.h"
+
+namespace render::gles3::shaders {
+
+const char* versionLine(bool es) {
+    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+              : "#version 330 core\n";
+}
+
+const char* const kClipSpaceVertex = R"(
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec2 texCoord;
+layout(location = 2) in vec4 colour;
+layout(location = 3) in float fogCoord;
+out vec2 vTexCoord;
+out vec4 vColour;
+out float vFog;
+void main() {
+    gl_Position = position;
+    vTexCoord = texCoord;
+    vColour = colour;
+    vFog = fogCoord;
+}
+)";
+
+const char* const kMeshVertex = R"(
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 texCoord;
+layout(location = 2) in vec4 colour;
+uniform vec4 clipRows[4];
+uniform vec4 eyeDepthRow;
+out vec2 vTexCoord;
+out vec4 vColour;
+out float vFog;
+void main() {
+    vec4 p = vec4(position, 1.0);
+    gl_Position = vec4(dot(clipRows[0], p), dot(clipRows[1], p), dot(clipRows[2], p), dot(clipRows[3], p));
+    vTexCoord = texCoord;
+    vColour = colour;
+    vFog = abs(dot(eyeDepthRow, p));
+}
+)";
+
+// fog: the linear fog's factor as coordinate * x + y, clamped to [0, 1].
+const char* const kTexturedFragment = R"(
+uniform sampler2D image;
+uniform vec2 fog;
+uniform vec3 fogColour;
+in vec2 vTexCoord;
+in vec4 vColour;
+in float vFog;
+out vec4 fragColour;
+void main() {
+    vec4 c = texture(image, vTexCoord) * vColour;
+    float f = clamp(vFog * fog.x + fog.y, 0.0, 1.0);
+    fragColour = vec4(mix(fogColour, c.rgb, f), c.a);
+}
+)";
+
+// The clamped texture with a black border, filtered linearly: the coordinate scaled to texels and
+// clamped to the texture, the four texels around it (black outside), weighted across, then up.
+#define VX_CLAMPED_SAMPLE                                                                   \
+    "vec3 texelOrBorder(sampler2D s, ivec2 p, ivec2 size) {\n"                              \
+    "    bool inside = all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, size));\n"    \
+    "    return inside ? texelFetch(s, clamp(p, ivec2(0), size - 1), 0).rgb : vec3(0.0);\n" \
+    "}\n"                                                                                   \
+    "vec3 clampedSample(sampler2D s, vec2 uv) {\n"                                          \
+    "    ivec2 size = textureSize(s, 0);\n"                                                 \
+    "    vec2 extent = vec2(size);\n"                                                       \
+    "    vec2 x = clamp(uv * extent, vec2(0.0), extent) - 0.5;\n"                          \
+    "    vec2 first = floor(x);\n"                                                          \
+    "    vec2 w = x - first;\n"                                                             \
+    "    ivec2 p = ivec2(first);\n"                                                         \
+    "    vec3 t00 = texelOrBorder(s, p, size);\n"                                           \
+    "    vec3 t10 = texelOrBorder(s, p + ivec2(1, 0), size);\n"                             \
+    "    vec3 t01 = texelOrBorder(s, p + ivec2(0, 1), size);\n"                             \
+    "    vec3 t11 = texelOrBorder(s, p + ivec2(1, 1), size);\n"                             \
+    "    vec3 lower = t00 + w.x * (t10 - t00);\n"                                           \
+    "    vec3 upper = t01 + w.x * (t11 - t01);\n"                                           \
+    "    return lower + w.y * (upper - lower);\n"                                           \
+    "}\n"
+
+// fogKeep: the fog factor at eye distance 0.
+const char* const kGlowFragment = VX_CLAMPED_SAMPLE R"(
+uniform sampler2D image;
+uniform float fogKeep;
+uniform vec3 fogColour;
+in vec2 vTexCoord;
+out vec4 fragColour;
+void main() {
+    fragColour = vec4(mix(fogColour, clampedSample(image, vTexCoord), fogKeep), 1.0);
+}
+)";
+
+// Each term: its layer's texture coordinate as an affine function of the window position
+// (maps: u = x * m.x + m.y, v = y * m.z + m.w), the window rectangle its quad covers (rects:
+// x from .x to .y, y from .z to .w) and its alpha as the frame buffer holds it (0 .. 255). A
+// term adds round(colour * alpha / 255) with the colour at 8 bits, as the blend adds a layer.
+const char* const kBandFragment = VX_CLAMPED_SAMPLE R"(
+uniform sampler2D image;
+uniform int termCount;
+uniform vec4 maps[9];
+uniform vec4 rects[9];
+uniform int alphas[9];
+uniform float fogKeep;
+uniform vec3 fogColour;
+out vec4 fragColour;
+void main() {
+    vec2 p = gl_FragCoord.xy;
+    ivec3 sum = ivec3(0);
+    for (int k = 0; k < termCount; ++k) {
+        vec4 r = rects[k];
+        if (p.x < r.x || p.x >= r.y || p.y < r.z || p.y >= r.w) continue;
+        vec4 m = maps[k];
+        vec3 c = mix(fogColour, clampedSample(image, vec2(p.x * m.x + m.y, p.y * m.z + m.w)), fogKeep);
+        ivec3 t = ivec3(roundEven(clamp(c, 0.0, 1.0) * 255.0)) * alphas[k];
+        sum += (t + (t >> 8) + 128) >> 8;
+    }
+    fragColour = vec4(vec3(min(sum, ivec3(255))) / 255.0, 1.0);
+}
+)";
+
+}  // namespace render::gles3::shaders
