@@ -51,6 +51,7 @@ constexpr uint32_t kClippedQuadTriangles[6] = {0, 1, 3, 1, 2, 3};
 // How a draw blends and tests depth.
 enum class DrawState {
     Opaque,         // no blending, no depth test (the lens warp)
+    Solid3D,        // no blending, depth tested and written, back faces culled (the meshes)
     Translucent3D,  // added (source alpha, one), depth tested, depth not written
     Layer,          // added (source alpha, one), no depth test
 };
@@ -155,13 +156,13 @@ struct Gles3Renderer::State {
     struct Mesh {
         GLuint vertexArray = 0, buffer = 0;
         GLsizei vertexCount = 0;
+        std::vector<float> corners;  // x, y, z, s, t of every face's corners in drawing order
     };
     Mesh starSphere, ball;
 
     std::array<GLuint, kImageCount> images{};
     std::array<GLuint, content::kGlowLevelCount> levels{};
     std::array<GLuint, content::kGlowLevelCount> levelTargets{};  // framebuffer objects
-    GLuint sceneDepth = 0;
     GLuint screenCopy = 0;  // 1024 x 512, repeating: the band at its lower left
 
     GLuint clipArray = 0, clipBuffer = 0, clipIndices = 0;
@@ -184,7 +185,6 @@ struct Gles3Renderer::State {
             if (texture) gl.glDeleteTextures(1, &texture);
         gl.glDeleteFramebuffers(static_cast<GLsizei>(levelTargets.size()), levelTargets.data());
         gl.glDeleteTextures(static_cast<GLsizei>(levels.size()), levels.data());
-        if (sceneDepth) gl.glDeleteRenderbuffers(1, &sceneDepth);
         if (screenCopy) gl.glDeleteTextures(1, &screenCopy);
         for (GLuint buffer : {clipBuffer, clipIndices, screenQuadBuffer})
             if (buffer) gl.glDeleteBuffers(1, &buffer);
@@ -246,7 +246,9 @@ struct Gles3Renderer::State {
         gl.glBindTexture(GL_TEXTURE_2D, texture);
         gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const bool rgba = image.channels == 4;
-        const GLint internal = rgba ? GL_RGBA8 : GL_RGB8;
+        // Unsized, as the GL 1.1 renderers ask: the driver then stores (and samples) the
+        // pictures as it does theirs.
+        const GLint internal = rgba ? GL_RGBA : GL_RGB;
         const GLenum format = rgba ? GL_RGBA : GL_RGB;
         gl.glTexImage2D(GL_TEXTURE_2D, 0, internal, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
                         image.pixels);
@@ -294,6 +296,7 @@ struct Gles3Renderer::State {
             }
         }
         mesh.vertexCount = static_cast<GLsizei>(data.size() / 5);
+        mesh.corners = data;
         gl.glGenVertexArrays(1, &mesh.vertexArray);
         gl.glBindVertexArray(mesh.vertexArray);
         gl.glGenBuffers(1, &mesh.buffer);
@@ -319,15 +322,9 @@ struct Gles3Renderer::State {
         gl.glGenFramebuffers(static_cast<GLsizei>(levelTargets.size()), levelTargets.data());
         for (int level = 0; level < content::kGlowLevelCount; ++level) {
             const int w = content::glowLevelWidth(level), h = content::glowLevelHeight(level);
-            levels[level] = makeBlankTexture(w, h, GL_RGBA8, GL_RGBA, GL_NEAREST, GL_CLAMP_TO_EDGE);
+            levels[level] = makeBlankTexture(w, h, GL_RGB8, GL_RGB, GL_NEAREST, GL_CLAMP_TO_EDGE);
             gl.glBindFramebuffer(GL_FRAMEBUFFER, levelTargets[level]);
             gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, levels[level], 0);
-            if (level == 0) {
-                gl.glGenRenderbuffers(1, &sceneDepth);
-                gl.glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-                gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-                gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-            }
             if (!completeTarget(error)) return false;
         }
         gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -379,17 +376,26 @@ struct Gles3Renderer::State {
             case DrawState::Opaque:
                 gl.glDisable(GL_BLEND);
                 gl.glDisable(GL_DEPTH_TEST);
+                gl.glDisable(GL_CULL_FACE);
+                break;
+            case DrawState::Solid3D:
+                gl.glDisable(GL_BLEND);
+                gl.glEnable(GL_DEPTH_TEST);
+                gl.glDepthMask(GL_TRUE);
+                gl.glEnable(GL_CULL_FACE);
                 break;
             case DrawState::Translucent3D:
                 gl.glEnable(GL_BLEND);
                 gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
                 gl.glEnable(GL_DEPTH_TEST);
                 gl.glDepthMask(GL_FALSE);
+                gl.glDisable(GL_CULL_FACE);
                 break;
             case DrawState::Layer:
                 gl.glEnable(GL_BLEND);
                 gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
                 gl.glDisable(GL_DEPTH_TEST);
+                gl.glDisable(GL_CULL_FACE);
                 break;
         }
     }
@@ -400,7 +406,6 @@ struct Gles3Renderer::State {
             batch.clear();
             return;
         }
-        gl.glDisable(GL_CULL_FACE);
         useProgram(clipProgram);
         gl.glBindVertexArray(clipArray);
         gl.glBindBuffer(GL_ARRAY_BUFFER, clipBuffer);  // not part of the vertex array's state
@@ -455,6 +460,22 @@ struct Gles3Renderer::State {
         gl.glBindTexture(GL_TEXTURE_2D, texture);
         gl.glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
         gl.glBindVertexArray(0);
+    }
+
+    // The mesh's triangles carried to clip space on the CPU, white.
+    void addMesh(const Mesh& mesh, GLuint texture, const Matrix& projection, const Matrix& modelView) {
+        if (!texture || mesh.vertexCount == 0) return;
+        batch.use(texture, DrawState::Solid3D);
+        const Matrix clip = multiply(projection, modelView);
+        for (size_t k = 0; k < mesh.corners.size(); k += 5) {
+            const float* c = &mesh.corners[k];
+            batch.indices.push_back(static_cast<uint32_t>(batch.vertices.size()));
+            batch.vertices.push_back({transformedRow(clip, 0, c[0], c[1], c[2]), transformedRow(clip, 1, c[0], c[1], c[2]),
+                                      transformedRow(clip, 2, c[0], c[1], c[2]), transformedRow(clip, 3, c[0], c[1], c[2]),
+                                      c[3], c[4], 1.0f, 1.0f, 1.0f, 1.0f,
+                                      std::fabs(transformedRow(modelView, 2, c[0], c[1], c[2]))});
+        }
+        batch.draws.back().count += mesh.corners.size() / 5;
     }
 
     void addRingBand(const content::RingBandPlan& band, const Matrix& clip, const Matrix& modelView) {
@@ -577,12 +598,18 @@ void Gles3Renderer::beginFrame(const FramePlan& plan) {
 void Gles3Renderer::drawScenes(const FramePlan& plan) {
     State& s = *s_;
     const GlesApi& gl = s.gl;
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, s.levelTargets[0]);
+    // The scenes go to the window's lower left, as the faithful renderer draws them, and are
+    // copied into level 0: llvmpipe rasterises the large triangles of the star sphere and the
+    // layers a few levels differently in a frame buffer of another size (a 512 x 256 target).
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     s.setViewport({0, 0, content::kWorkWidth, content::kWorkHeight});
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(0, 0, content::kWorkWidth, content::kWorkHeight);
     const float grey = clamp01(plan.starSphere.clearGrey);
     gl.glClearColor(grey, grey, grey, 0.0f);
     gl.glDepthMask(GL_TRUE);
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.glDisable(GL_SCISSOR_TEST);
 
     Matrix projection = kIdentity;
     const double aspect = static_cast<double>(plan.width) / std::max(plan.height - kLetterboxRows, 1);
@@ -604,7 +631,7 @@ void Gles3Renderer::drawScenes(const FramePlan& plan) {
         Matrix sphere = camera;
         scale(sphere, 50.0f, 50.0f, 50.0f);
         rotate(sphere, 90.0f, 1.0f, 0.0f, 0.0f);
-        s.drawMesh(s.starSphere, s.image(content::ImageId::Stars), projection, sphere);
+        s.addMesh(s.starSphere, s.image(content::ImageId::Stars), projection, sphere);
     }
     if (plan.core) {
         const content::CoreScenePlan& core = *plan.core;
@@ -614,7 +641,7 @@ void Gles3Renderer::drawScenes(const FramePlan& plan) {
         scale(ball, core.ballScale, core.ballScale, core.ballScale);
         scale(ball, content::kBallObjectScale, content::kBallObjectScale, content::kBallObjectScale);
         rotate(ball, 90.0f, 1.0f, 0.0f, 0.0f);
-        s.drawMesh(s.ball, s.image(content::ImageId::Valo4), projection, ball);
+        s.addMesh(s.ball, s.image(content::ImageId::Valo4), projection, ball);
 
         // Everything else adds: one buffer, a draw per texture.
         const Matrix scaledClip = multiply(projection, scaled);
@@ -631,6 +658,9 @@ void Gles3Renderer::drawScenes(const FramePlan& plan) {
                    layer.width, layer.height);
     }
     s.flush();
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, s.levels[0]);
+    gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, content::kWorkWidth, content::kWorkHeight);
     gl.glDepthMask(GL_TRUE);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_BLEND);
@@ -733,17 +763,18 @@ void Gles3Renderer::composeBand(const FramePlan& plan) {
 void Gles3Renderer::warpBand(const FramePlan& plan) {
     State& s = *s_;
     const GlesApi& gl = s.gl;
-    const Viewport band = bandViewport(plan.width, plan.height);
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, s.screenCopy);
     gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, content::kBandCopyBottom, content::kBandCopyWidth,
                            content::kBandCopyHeight);
-    if (band.height < 0) return;
-    s.setViewport(band);
+    // The warp's own band: the one of its layer space (640 x 480), whatever the window's size.
+    const content::LensWarpPlan& warp = plan.lensWarp;
+    const Viewport warpBand = bandViewport(warp.width, warp.height);
+    if (warpBand.height < 0) return;
+    s.setViewport(warpBand);
 
     // The grid spread over 1.6 of the layer space's width across and 1.9 of its height upward from
     // its bottom edge.
-    const content::LensWarpPlan& warp = plan.lensWarp;
     Matrix projection = kIdentity;
     ortho(projection, 0.0f, static_cast<float>(warp.width), static_cast<float>(warp.height), 0.0f, -1.0f, 1.0f);
     Matrix modelView = kIdentity;

@@ -18,7 +18,8 @@ namespace render::gles3 {
     X(glEnable) X(glDisable) X(glBlendFunc) X(glDepthMask) X(glDepthFunc) X(glCullFace)      \
     X(glFrontFace) X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glTexImage2D)     \
     X(glTexSubImage2D) X(glTexParameteri) X(glPixelStorei) X(glCopyTexSubImage2D)            \
-    X(glDrawArrays) X(glDrawElements) X(glReadPixels) X(glFinish) X(glFlush) X(glColorMask)
+    X(glDrawArrays) X(glDrawElements) X(glReadPixels) X(glFinish) X(glFlush) X(glColorMask) \
+    X(glScissor)
 
 // Functions past GL 1.1, with the type glext.h gives each.
 #define VX_GLES_EXTENDED_FUNCTIONS(X)                                                        \

@@ -9,10 +9,10 @@ const char* versionLine(bool es) {
 
 const char* const kClipSpaceVertex = R"(
 layout(location = 0) in vec4 position;
-layout(location = 1) in vec2 texCoord;
+layout(location = 1) in vec4 texCoord;  // (s, t) from the buffer, (0, 1) from the GL
 layout(location = 2) in vec4 colour;
 layout(location = 3) in float fogCoord;
-out vec2 vTexCoord;
+out vec4 vTexCoord;
 out vec4 vColour;
 out float vFog;
 void main() {
@@ -25,19 +25,21 @@ void main() {
 
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 position;
-layout(location = 1) in vec2 texCoord;
+layout(location = 1) in vec4 texCoord;  // (s, t) from the buffer, (0, 1) from the GL
 layout(location = 2) in vec4 colour;
 uniform vec4 clipRows[4];
 uniform vec4 eyeDepthRow;
-out vec2 vTexCoord;
+out vec4 vTexCoord;
 out vec4 vColour;
 out float vFog;
+// A row of the matrix times (p, 1), summed left to right as the fixed-function transform sums it.
+float row(vec4 r, vec3 p) { return ((r.x * p.x + r.y * p.y) + r.z * p.z) + r.w; }
 void main() {
-    vec4 p = vec4(position, 1.0);
-    gl_Position = vec4(dot(clipRows[0], p), dot(clipRows[1], p), dot(clipRows[2], p), dot(clipRows[3], p));
+    vec3 p = position;
+    gl_Position = vec4(row(clipRows[0], p), row(clipRows[1], p), row(clipRows[2], p), row(clipRows[3], p));
     vTexCoord = texCoord;
     vColour = colour;
-    vFog = abs(dot(eyeDepthRow, p));
+    vFog = abs(row(eyeDepthRow, p));
 }
 )";
 
@@ -46,12 +48,12 @@ const char* const kTexturedFragment = R"(
 uniform sampler2D image;
 uniform vec2 fog;
 uniform vec3 fogColour;
-in vec2 vTexCoord;
+in vec4 vTexCoord;
 in vec4 vColour;
 in float vFog;
 out vec4 fragColour;
 void main() {
-    vec4 c = texture(image, vTexCoord) * vColour;
+    vec4 c = textureProj(image, vTexCoord.xyw) * vColour;
     float f = clamp(vFog * fog.x + fog.y, 0.0, 1.0);
     fragColour = vec4(mix(fogColour, c.rgb, f), c.a);
 }
@@ -85,10 +87,10 @@ const char* const kGlowFragment = VX_CLAMPED_SAMPLE R"(
 uniform sampler2D image;
 uniform float fogKeep;
 uniform vec3 fogColour;
-in vec2 vTexCoord;
+in vec4 vTexCoord;
 out vec4 fragColour;
 void main() {
-    fragColour = vec4(mix(fogColour, clampedSample(image, vTexCoord), fogKeep), 1.0);
+    fragColour = vec4(mix(fogColour, clampedSample(image, vTexCoord.xy / vTexCoord.w), fogKeep), 1.0);
 }
 )";
 
