@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "content/FrameLayout.h"
@@ -51,7 +52,6 @@ constexpr uint32_t kClippedQuadTriangles[6] = {0, 1, 3, 1, 2, 3};
 // How a draw blends and tests depth.
 enum class DrawState {
     Opaque,         // no blending, no depth test (the lens warp)
-    Solid3D,        // no blending, depth tested and written, back faces culled (the meshes)
     Translucent3D,  // added (source alpha, one), depth tested, depth not written
     Layer,          // added (source alpha, one), no depth test
 };
@@ -151,12 +151,12 @@ struct Gles3Renderer::State {
         GLint clipRows = -1, eyeDepthRow = -1;
         GLint termCount = -1, maps = -1, rects = -1, alphas = -1;
     };
-    Program clipProgram, meshProgram, glowProgram, bandProgram;
+    Program clipProgram, meshProgram, glowProgram, bandProgram, placedProgram;
+    GLint placedUsedLevels = -1, placedLevels = -1;
 
     struct Mesh {
         GLuint vertexArray = 0, buffer = 0;
         GLsizei vertexCount = 0;
-        std::vector<float> corners;  // x, y, z, s, t of every face's corners in drawing order
     };
     Mesh starSphere, ball;
 
@@ -175,7 +175,7 @@ struct Gles3Renderer::State {
 
     ~State() {
         if (!gl.glDeleteProgram) return;
-        for (Program* p : {&clipProgram, &meshProgram, &glowProgram, &bandProgram})
+        for (Program* p : {&clipProgram, &meshProgram, &glowProgram, &bandProgram, &placedProgram})
             if (p->name) gl.glDeleteProgram(p->name);
         for (Mesh* m : {&starSphere, &ball}) {
             if (m->buffer) gl.glDeleteBuffers(1, &m->buffer);
@@ -296,7 +296,6 @@ struct Gles3Renderer::State {
             }
         }
         mesh.vertexCount = static_cast<GLsizei>(data.size() / 5);
-        mesh.corners = data;
         gl.glGenVertexArrays(1, &mesh.vertexArray);
         gl.glBindVertexArray(mesh.vertexArray);
         gl.glGenBuffers(1, &mesh.buffer);
@@ -378,12 +377,6 @@ struct Gles3Renderer::State {
                 gl.glDisable(GL_DEPTH_TEST);
                 gl.glDisable(GL_CULL_FACE);
                 break;
-            case DrawState::Solid3D:
-                gl.glDisable(GL_BLEND);
-                gl.glEnable(GL_DEPTH_TEST);
-                gl.glDepthMask(GL_TRUE);
-                gl.glEnable(GL_CULL_FACE);
-                break;
             case DrawState::Translucent3D:
                 gl.glEnable(GL_BLEND);
                 gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -460,22 +453,6 @@ struct Gles3Renderer::State {
         gl.glBindTexture(GL_TEXTURE_2D, texture);
         gl.glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
         gl.glBindVertexArray(0);
-    }
-
-    // The mesh's triangles carried to clip space on the CPU, white.
-    void addMesh(const Mesh& mesh, GLuint texture, const Matrix& projection, const Matrix& modelView) {
-        if (!texture || mesh.vertexCount == 0) return;
-        batch.use(texture, DrawState::Solid3D);
-        const Matrix clip = multiply(projection, modelView);
-        for (size_t k = 0; k < mesh.corners.size(); k += 5) {
-            const float* c = &mesh.corners[k];
-            batch.indices.push_back(static_cast<uint32_t>(batch.vertices.size()));
-            batch.vertices.push_back({transformedRow(clip, 0, c[0], c[1], c[2]), transformedRow(clip, 1, c[0], c[1], c[2]),
-                                      transformedRow(clip, 2, c[0], c[1], c[2]), transformedRow(clip, 3, c[0], c[1], c[2]),
-                                      c[3], c[4], 1.0f, 1.0f, 1.0f, 1.0f,
-                                      std::fabs(transformedRow(modelView, 2, c[0], c[1], c[2]))});
-        }
-        batch.draws.back().count += mesh.corners.size() / 5;
     }
 
     void addRingBand(const content::RingBandPlan& band, const Matrix& clip, const Matrix& modelView) {
@@ -572,8 +549,17 @@ std::unique_ptr<Gles3Renderer> Gles3Renderer::create(const GlesApi::Loader& load
     if (!state->buildProgram(state->clipProgram, kClipSpaceVertex, kTexturedFragment, error) ||
         !state->buildProgram(state->meshProgram, kMeshVertex, kTexturedFragment, error) ||
         !state->buildProgram(state->glowProgram, kClipSpaceVertex, kGlowFragment, error) ||
-        !state->buildProgram(state->bandProgram, kClipSpaceVertex, kBandFragment, error))
+        !state->buildProgram(state->bandProgram, kClipSpaceVertex, kBandFragment, error) ||
+        !state->buildProgram(state->placedProgram, kClipSpaceVertex, kPlacedBandFragment, error))
         return nullptr;
+    {
+        State::Program& placed = state->placedProgram;
+        gl.glUseProgram(placed.name);
+        for (int level = 0; level < content::kGlowLevelCount; ++level)
+            gl.glUniform1i(gl.glGetUniformLocation(placed.name, ("level" + std::to_string(level)).c_str()), level);
+        state->placedUsedLevels = gl.glGetUniformLocation(placed.name, "usedLevels");
+        state->placedLevels = gl.glGetUniformLocation(placed.name, "levels");
+    }
     for (int i = 0; i < kImageCount; ++i) state->images[i] = state->makeImageTexture(resources.images[i]);
     state->makeMesh(state->starSphere, resources.starSphere);
     state->makeMesh(state->ball, resources.ball);
@@ -631,7 +617,7 @@ void Gles3Renderer::drawScenes(const FramePlan& plan) {
         Matrix sphere = camera;
         scale(sphere, 50.0f, 50.0f, 50.0f);
         rotate(sphere, 90.0f, 1.0f, 0.0f, 0.0f);
-        s.addMesh(s.starSphere, s.image(content::ImageId::Stars), projection, sphere);
+        s.drawMesh(s.starSphere, s.image(content::ImageId::Stars), projection, sphere);
     }
     if (plan.core) {
         const content::CoreScenePlan& core = *plan.core;
@@ -641,7 +627,7 @@ void Gles3Renderer::drawScenes(const FramePlan& plan) {
         scale(ball, core.ballScale, core.ballScale, core.ballScale);
         scale(ball, content::kBallObjectScale, content::kBallObjectScale, content::kBallObjectScale);
         rotate(ball, 90.0f, 1.0f, 0.0f, 0.0f);
-        s.addMesh(s.ball, s.image(content::ImageId::Valo4), projection, ball);
+        s.drawMesh(s.ball, s.image(content::ImageId::Valo4), projection, ball);
 
         // Everything else adds: one buffer, a draw per texture.
         const Matrix scaledClip = multiply(projection, scaled);
@@ -698,8 +684,31 @@ void Gles3Renderer::composeBand(const FramePlan& plan) {
     if (band.height <= 0) return;
     s.setViewport(band);
 
-    // Each layer's texture coordinate as a function of the window position, and the window
-    // rectangle its quad covers, from the layer's placement on the width x height layer space.
+    // The layers grouped by placement. A placement of several terms (the centred layers of every
+    // level, each streak, the corner copies while they lie on the centre) is drawn on its own
+    // quad with all its terms; a placement of one term (a corner copy) joins its level's draw
+    // over the band, its texture coordinate computed from the window position.
+    struct Placement {
+        const content::BandLayer* layer;  // the first of its layers
+        std::vector<std::pair<int, int>> terms;  // level, alpha (0 .. 255)
+    };
+    std::vector<Placement> placements;
+    for (const content::BandLayer& layer : plan.bandLayers) {
+        const int alpha = frameBufferLevel(layer.alpha);
+        if (alpha == 0) continue;  // adds nothing
+        // The black last level adds only the fog's colour.
+        if (layer.level == content::kGlowLevelCount - 1 && s.fogKeep == 1.0f) continue;
+        Placement* placement = nullptr;
+        for (Placement& p : placements) {
+            const content::BandLayer& q = *p.layer;
+            if (q.offsetX == layer.offsetX && q.offsetY == layer.offsetY && q.scaleX == layer.scaleX &&
+                q.scaleY == layer.scaleY)
+                placement = &p;
+        }
+        if (!placement) placement = &placements.emplace_back(Placement{&layer, {}});
+        placement->terms.emplace_back(layer.level, alpha);
+    }
+
     const double w = plan.width, h = plan.height;
     const double rowsPerUnit = band.height / h;
     struct Term {
@@ -708,32 +717,84 @@ void Gles3Renderer::composeBand(const FramePlan& plan) {
         int alpha;
     };
     std::array<std::vector<Term>, content::kGlowLevelCount> terms;
-    for (const content::BandLayer& layer : plan.bandLayers) {
-        const int alpha = frameBufferLevel(layer.alpha);
-        if (alpha == 0) continue;
-        // The black last level adds only the fog's colour.
-        if (layer.level == content::kGlowLevelCount - 1 && s.fogKeep == 1.0f) continue;
-        const double spanX = w * layer.scaleX, spanY = h * layer.scaleY;
-        const double centreX = layer.offsetX + w * 0.5, centreY = layer.offsetY + h * 0.5;
+    ClipBatch& quads = s.batch;
+    quads.clear();
+    std::vector<const Placement*> placed;
+    for (const Placement& placement : placements) {
+        const content::BandLayer& layer = *placement.layer;
+        const bool centred = layer.offsetX == 0.0f && layer.offsetY == 0.0f;
+        if (placement.terms.size() > 1 || centred) {
+            // The layer's own quad, as effects' letterbox layers place it.
+            Matrix projection = kIdentity;
+            ortho(projection, 0.0f, static_cast<float>(plan.width), static_cast<float>(plan.height), 0.0f, -1.0f, 1.0f);
+            Matrix modelView = kIdentity;
+            translate(modelView, layer.offsetX, layer.offsetY, 0.0f);
+            translate(modelView, plan.width * 0.5f, plan.height * 0.5f, 0.0f);
+            scale(modelView, plan.width * layer.scaleX, plan.height * layer.scaleY, 1.0f);
+            translate(modelView, -0.5f, -0.5f, 0.0f);
+            quads.use(0, DrawState::Layer);
+            const size_t before = quads.indices.size();
+            addUnitQuad(quads, multiply(projection, modelView), modelView, {1.0f, 1.0f, 1.0f, 1.0f});
+            if (quads.indices.size() != before) placed.push_back(&placement);
+            continue;
+        }
         // Layer space x = centreX + spanX (u - 0.5); window x = layer x.
         // Layer space y = centreY + spanY ((1 - v) - 0.5); window y = 104 + (h - y) rowsPerUnit.
+        const double spanX = w * layer.scaleX, spanY = h * layer.scaleY;
+        const double centreX = layer.offsetX + w * 0.5, centreY = layer.offsetY + h * 0.5;
         const double ax = 1.0 / spanX, bx = 0.5 - centreX / spanX;
         const double ay = 1.0 / (spanY * rowsPerUnit);
         const double by = 0.5 - (h - centreY) / spanY - kBarRows * ay;
         const double x0 = centreX - spanX * 0.5, x1 = centreX + spanX * 0.5;
         const double y0 = kBarRows + (h - (centreY - spanY * 0.5)) * rowsPerUnit;
         const double y1 = kBarRows + (h - (centreY + spanY * 0.5)) * rowsPerUnit;
-        terms[layer.level].push_back({{static_cast<float>(ax), static_cast<float>(bx), static_cast<float>(ay),
-                                       static_cast<float>(by)},
-                                      {static_cast<float>(std::min(x0, x1)), static_cast<float>(std::max(x0, x1)),
-                                       static_cast<float>(std::min(y0, y1)), static_cast<float>(std::max(y0, y1))},
-                                      alpha});
+        const auto [level, alpha] = placement.terms.front();
+        terms[level].push_back({{static_cast<float>(ax), static_cast<float>(bx), static_cast<float>(ay),
+                                 static_cast<float>(by)},
+                                {static_cast<float>(std::min(x0, x1)), static_cast<float>(std::max(x0, x1)),
+                                 static_cast<float>(std::min(y0, y1)), static_cast<float>(std::max(y0, y1))},
+                                alpha});
     }
 
+    // The placed quads: every level on its own unit.
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_CULL_FACE);
     gl.glEnable(GL_BLEND);
     gl.glBlendFunc(GL_ONE, GL_ONE);
+    if (!placed.empty()) {
+        s.useProgram(s.placedProgram);
+        for (int level = 0; level < content::kGlowLevelCount; ++level) {
+            gl.glActiveTexture(GL_TEXTURE0 + level);
+            gl.glBindTexture(GL_TEXTURE_2D, s.levels[level]);
+        }
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindVertexArray(s.clipArray);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, s.clipBuffer);
+        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.vertices.size() * sizeof(ClipVertex)),
+                        quads.vertices.data(), GL_STREAM_DRAW);
+        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.indices.size() * sizeof(uint32_t)),
+                        quads.indices.data(), GL_STREAM_DRAW);
+        for (size_t k = 0; k < placed.size(); ++k) {
+            const auto& list = placed[k]->terms;
+            for (size_t first = 0; first < list.size(); first += shaders::kPlacedTermsPerDraw) {
+                const size_t count = std::min(list.size() - first, static_cast<size_t>(shaders::kPlacedTermsPerDraw));
+                GLint levels[shaders::kPlacedTermsPerDraw], alphas[shaders::kPlacedTermsPerDraw];
+                int used = 0;
+                for (size_t t = 0; t < count; ++t) {
+                    levels[t] = list[first + t].first;
+                    alphas[t] = list[first + t].second;
+                    used |= 1 << levels[t];
+                }
+                gl.glUniform1i(s.placedUsedLevels, used);
+                gl.glUniform1i(s.placedProgram.termCount, static_cast<GLint>(count));
+                gl.glUniform1iv(s.placedLevels, static_cast<GLsizei>(count), levels);
+                gl.glUniform1iv(s.placedProgram.alphas, static_cast<GLsizei>(count), alphas);
+                gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<const void*>(k * 6 * sizeof(uint32_t)));
+            }
+        }
+        quads.clear();
+    }
+
     s.useProgram(s.bandProgram);
     gl.glBindVertexArray(s.screenQuadArray);
     gl.glActiveTexture(GL_TEXTURE0);

@@ -122,4 +122,35 @@ void main() {
 }
 )";
 
+#define VX_PLACED_LEVEL(n)                                                                  \
+    "    if ((usedLevels & (1 << " #n ")) != 0) {\n"                                         \
+    "        ivec3 c = eightBit(clampedSample(level" #n ", uv));\n"                           \
+    "        for (int k = 0; k < termCount; ++k)\n"                                          \
+    "            if (levels[k] == " #n ") sum += term(c, alphas[k]);\n"                     \
+    "    }\n"
+
+const char* const kPlacedBandFragment = VX_CLAMPED_SAMPLE R"(
+uniform sampler2D level0, level1, level2, level3, level4, level5, level6, level7, level8;
+uniform int usedLevels;
+uniform int termCount;
+uniform int levels[16];
+uniform int alphas[16];
+uniform float fogKeep;
+uniform vec3 fogColour;
+in vec4 vTexCoord;
+out vec4 fragColour;
+ivec3 eightBit(vec3 c) { return ivec3(roundEven(clamp(mix(fogColour, c, fogKeep), 0.0, 1.0) * 255.0)); }
+ivec3 term(ivec3 c, int alpha) {
+    ivec3 t = c * alpha;
+    return (t + (t >> 8) + 128) >> 8;
+}
+void main() {
+    vec2 uv = vTexCoord.xy / vTexCoord.w;
+    ivec3 sum = ivec3(0);
+)" VX_PLACED_LEVEL(0) VX_PLACED_LEVEL(1) VX_PLACED_LEVEL(2) VX_PLACED_LEVEL(3) VX_PLACED_LEVEL(4)
+    VX_PLACED_LEVEL(5) VX_PLACED_LEVEL(6) VX_PLACED_LEVEL(7) VX_PLACED_LEVEL(8) R"(
+    fragColour = vec4(vec3(min(sum, ivec3(255))) / 255.0, 1.0);
+}
+)";
+
 }  // namespace render::gles3::shaders

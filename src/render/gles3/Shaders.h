@@ -21,5 +21,10 @@ extern const char* const kGlowFragment;
 extern const char* const kBandFragment;
 // Up to this many terms a draw of the band.
 constexpr int kBandTermsPerDraw = 9;
+// The band's terms that share one placement (a layer's quad), drawn on that quad: the texture
+// coordinate is the rasteriser's, as for the layer itself. Each glow level on its own unit
+// (levelN on unit N); per term its level and its alpha as the frame buffer holds it.
+extern const char* const kPlacedBandFragment;
+constexpr int kPlacedTermsPerDraw = 16;
 
 }  // namespace render::gles3::shaders
