@@ -1,6 +1,6 @@
 // Frame cost of the show: drawFrame plus present (glFinish, glFlush, buffer swap) at 640 x 480,
 // at every 250 ms of music time from 0 to the end (1,007 frames), on the content pack in the run
-// directory, on the faithful and on the fast render path in one run. Reports per path the median
+// directory, on the faithful, the fast and the gles3 render paths in one run. Reports per path the median
 // and 99th-percentile frame times, wall clock and process CPU time (all threads: llvmpipe
 // rasterises on threads of its own), and each pass's share of the CPU time (a glFinish after each
 // pass, so a pass's share includes the rasterising it caused), then both paths side by side, for
@@ -80,7 +80,8 @@ std::map<std::string, PathFigures> figures;
 
 void BM_WholeShowFrames(benchmark::State& state, render::RenderPath path) {
     std::string error;
-    auto surface = platform::GlSurface::create("frame benchmark", 640, 480, false, &error);
+    auto surface =
+        platform::GlSurface::create("frame benchmark", 640, 480, false, &error, render::contextKindFor(path));
     if (!surface) {
         state.SkipWithError(("no GL context: " + error).c_str());
         return;
@@ -158,6 +159,10 @@ BENCHMARK_CAPTURE(BM_WholeShowFrames, faithful, render::RenderPath::Faithful)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeShowFrames, fast, render::RenderPath::Fast)
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeShowFrames, gles3, render::RenderPath::Gles3)
     ->Iterations(kFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

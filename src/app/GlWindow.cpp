@@ -17,8 +17,8 @@ void noActiveTexture(GLenum) {}
 
 GlWindow::~GlWindow() { destroy(); }
 
-bool GlWindow::create(int width, int height, bool fullScreen) {
-    return create(platform::createSdlWindowSystem(), width, height, fullScreen);
+bool GlWindow::create(int width, int height, bool fullScreen, platform::GlContextKind kind) {
+    return create(platform::createSdlWindowSystem(true, kind), width, height, fullScreen);
 }
 
 bool GlWindow::create(std::unique_ptr<platform::WindowSystem> windowSystem, int width, int height,

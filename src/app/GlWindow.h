@@ -37,7 +37,9 @@ public:
     // top-left corner when no mode fits) or stays a window of that size when it is not. Returns
     // false, after a fatal report, when there is no window or no rendering context at all.
     // The first form uses SDL's window services; the second the ones given.
-    bool create(int width, int height, bool fullScreen);
+    // `kind`: the kind of GL context the renderer drawing into the window needs.
+    bool create(int width, int height, bool fullScreen,
+                platform::GlContextKind kind = platform::GlContextKind::Compatibility);
     bool create(std::unique_ptr<platform::WindowSystem> windowSystem, int width, int height, bool fullScreen);
 
     // Handles every waiting window event (key slots, quit flag, resize, the Alt+Enter toggle).

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     theWindow = new app::GlWindow;
     theRunner = new app::DemoRunner(renderPath);
 
-    if (!theWindow->create(640, 480, true)) {
+    if (!theWindow->create(640, 480, true, render::contextKindFor(renderPath))) {
         delete theRunner;
         delete theWindow;
         return 1;

@@ -48,6 +48,11 @@ public:
         if (!window_) return ContextResult::NoDeviceContext;
         HeldStderr held;
         context_ = SDL_GL_CreateContext(window_);
+        if (!context_ && kind_ == GlContextKind::OpenGlEs3) {
+            // A driver without ES contexts: the same shaders run in a desktop 3.3 core one.
+            requestGlAttributes(GlContextKind::Core33);
+            context_ = SDL_GL_CreateContext(window_);
+        }
         if (!context_) {
             held.replay();
             error_ = SDL_GetError();

@@ -11,6 +11,7 @@ const char* renderPathName(RenderPath path) {
     case RenderPath::Faithful: return "faithful";
     case RenderPath::Fast: return "fast";
     case RenderPath::FastFixedFunction: return "fast-fixed";
+    case RenderPath::Gles3: return "gles3";
     }
     return "fast";
 }
@@ -19,6 +20,10 @@ std::optional<RenderPath> parseRenderPath(const std::string& text) {
     for (RenderPath path : kRenderPaths)
         if (text == renderPathName(path)) return path;
     return std::nullopt;
+}
+
+platform::GlContextKind contextKindFor(RenderPath path) {
+    return path == RenderPath::Gles3 ? platform::GlContextKind::OpenGlEs3 : platform::GlContextKind::Compatibility;
 }
 
 std::string renderPathNameList() {

@@ -10,26 +10,35 @@
 // (each piece checks what the GL offers when the content is created and falls back otherwise).
 // FastFixedFunction: the fast path as it draws on a GL without GLSL (the band's layers drawn by
 // the fixed-function pipeline), whatever the GL offers; for checking that fallback.
+// Gles3: the shader renderer (render/gles3), OpenGL ES 3.0 / GLSL ES 3.00 only, in an ES 3
+// context or, where the driver offers none, a desktop 3.3 core one; within the picture gate.
 #include <optional>
 #include <string>
 
+#include "platform/GlContextKind.h"
+
 namespace render {
 
-enum class RenderPath { Faithful, Fast, FastFixedFunction };
+enum class RenderPath { Faithful, Fast, FastFixedFunction, Gles3 };
 
 // Every path, in the order --help lists them.
-constexpr RenderPath kRenderPaths[] = {RenderPath::Faithful, RenderPath::Fast, RenderPath::FastFixedFunction};
+constexpr RenderPath kRenderPaths[] = {RenderPath::Faithful, RenderPath::Fast, RenderPath::FastFixedFunction,
+                                       RenderPath::Gles3};
 
-// "faithful", "fast" or "fast-fixed".
+// "faithful", "fast", "fast-fixed" or "gles3".
 const char* renderPathName(RenderPath path);
 // Every name, for messages: "faithful, fast or fast-fixed".
 std::string renderPathNameList();
 // The path `text` names, or nothing with "unknown renderer 'TEXT' (faithful, fast or
 // fast-fixed)" in *error.
 std::optional<RenderPath> parseRendererOption(const std::string& text, std::string* error);
-// The path named by text ("faithful", "fast" or "fast-fixed", lower case); nothing for any
-// other text.
+// The path named by text ("faithful", "fast", "fast-fixed" or "gles3", lower case); nothing for
+// any other text.
 std::optional<RenderPath> parseRenderPath(const std::string& text);
+
+// The kind of GL context the path's window asks for: an ES 3 one for gles3 (the window falls back
+// to a desktop 3.3 core context where there is none), the compatibility profile for the others.
+platform::GlContextKind contextKindFor(RenderPath path);
 
 // The environment variable that selects the path when no explicit request is made.
 constexpr const char* kRenderPathVariable = "VX_RENDER_PATH";

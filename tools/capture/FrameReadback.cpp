@@ -13,16 +13,19 @@ RgbImage readFrame(int width, int height) {
     RgbImage image;
     image.width = width;
     image.height = height;
-    const size_t row = static_cast<size_t>(width) * 3;
-    std::vector<uint8_t> bottomUp(row * height);
+    // RGBA: the one format every GL reads, OpenGL ES included.
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    image.pixels.resize(bottomUp.size());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&image.pixels[row * y], &bottomUp[row * (height - 1 - y)], row);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    image.pixels.resize(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = &bottomUp[static_cast<size_t>(height - 1 - y) * width * 4];
+        uint8_t* out = &image.pixels[static_cast<size_t>(y) * width * 3];
+        for (int x = 0; x < width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
+    }
     return image;
 }
 

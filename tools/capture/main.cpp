@@ -119,7 +119,8 @@ int runCapture(capture::CaptureOptions options) {
 
     // The show's window, as a window (never full screen) of the capture's size, off-screen.
     app::GlWindow window;
-    if (!window.create(platform::createOffscreenWindowSystem(), options.width, options.height, false)) {
+    if (!window.create(platform::createOffscreenWindowSystem(render::contextKindFor(startPath)), options.width,
+                       options.height, false)) {
         printContentErrors();
         return fail("cannot make an off-screen OpenGL context (Mesa's EGL: the Debian packages libegl1 and "
                     "libegl-mesa0)");

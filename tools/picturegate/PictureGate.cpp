@@ -107,7 +107,7 @@ bool renderAtSize(const std::vector<GateFrame>& frames, int width, int height, r
     } restore{previous};
 
     app::GlWindow window;
-    if (!window.create(width, height, false)) {
+    if (!window.create(width, height, false, render::contextKindFor(path))) {
         *error = "cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
                  " window (is there an X display? xvfb-run -a provides one)" +
                  (reports.empty() ? "" : ": " + reports.front());

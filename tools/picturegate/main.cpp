@@ -37,6 +37,7 @@ void printHelp() {
         "  --frames A,B,...   only the frames named (see --list)\n"
         "  --list             print the frames' names, scene times and sizes, and exit\n"
         "  --fast-path NAME   the path compared with the faithful one: fast (the default) or\n"
+        "                     gles3 (the shader renderer) or\n"
         "                     fast-fixed (the fast path as on a GL without GLSL: the band's layers\n"
         "                     by the fixed-function pipeline)\n"
         "  --save DIR         also write NAME-faithful.png and NAME-fast.png into DIR (an existing\n"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
 
     const std::optional<render::RenderPath> fastPath = render::parseRenderPath(fastName);
     if (!fastPath || *fastPath == render::RenderPath::Faithful)
-        return fail("--fast-path " + fastName + ": not a fast path (fast or fast-fixed)");
+        return fail("--fast-path " + fastName + ": not a fast path (fast, fast-fixed or gles3)");
 
     std::vector<GateFrame> frames = quick ? picturegate::quickGateFrames() : picturegate::gateFrames();
     if (!only.empty()) {

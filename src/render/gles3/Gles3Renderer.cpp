@@ -152,7 +152,7 @@ struct Gles3Renderer::State {
         GLint termCount = -1, maps = -1, rects = -1, alphas = -1;
     };
     Program clipProgram, meshProgram, glowProgram, bandProgram, placedProgram;
-    GLint placedUsedLevels = -1, placedLevels = -1;
+    GLint placedUsedLevels = -1, placedLevels = -1, bandFirstTerm = -1;
 
     struct Mesh {
         GLuint vertexArray = 0, buffer = 0;
@@ -529,6 +529,17 @@ struct Gles3Renderer::State {
     void setViewport(const Viewport& v) { gl.glViewport(v.x, v.y, v.width, v.height); }
 };
 
+SceneResources sceneResources(const content::DemoContent& content) {
+    SceneResources resources;
+    for (int i = 0; i < kImageCount; ++i) {
+        if (const assets::Image* image = content.image(static_cast<content::ImageId>(i)))
+            resources.images[i] = {image->pixels.get(), image->width, image->height, image->bitsPerPixel == 32 ? 4 : 3};
+    }
+    resources.starSphere = &content::invsphereObject;
+    resources.ball = &content::ballObject;
+    return resources;
+}
+
 Gles3Renderer::Gles3Renderer(std::unique_ptr<State> state) : s_(std::move(state)) {}
 Gles3Renderer::~Gles3Renderer() = default;
 
@@ -552,14 +563,15 @@ std::unique_ptr<Gles3Renderer> Gles3Renderer::create(const GlesApi::Loader& load
         !state->buildProgram(state->bandProgram, kClipSpaceVertex, kBandFragment, error) ||
         !state->buildProgram(state->placedProgram, kClipSpaceVertex, kPlacedBandFragment, error))
         return nullptr;
-    {
-        State::Program& placed = state->placedProgram;
-        gl.glUseProgram(placed.name);
+    // Each glow level on the unit of its number.
+    for (const State::Program* program : {&state->placedProgram, &state->bandProgram}) {
+        gl.glUseProgram(program->name);
         for (int level = 0; level < content::kGlowLevelCount; ++level)
-            gl.glUniform1i(gl.glGetUniformLocation(placed.name, ("level" + std::to_string(level)).c_str()), level);
-        state->placedUsedLevels = gl.glGetUniformLocation(placed.name, "usedLevels");
-        state->placedLevels = gl.glGetUniformLocation(placed.name, "levels");
+            gl.glUniform1i(gl.glGetUniformLocation(program->name, ("level" + std::to_string(level)).c_str()), level);
     }
+    state->placedUsedLevels = gl.glGetUniformLocation(state->placedProgram.name, "usedLevels");
+    state->placedLevels = gl.glGetUniformLocation(state->placedProgram.name, "levels");
+    state->bandFirstTerm = gl.glGetUniformLocation(state->bandProgram.name, "firstTerm");
     for (int i = 0; i < kImageCount; ++i) state->images[i] = state->makeImageTexture(resources.images[i]);
     state->makeMesh(state->starSphere, resources.starSphere);
     state->makeMesh(state->ball, resources.ball);
@@ -795,28 +807,41 @@ void Gles3Renderer::composeBand(const FramePlan& plan) {
         quads.clear();
     }
 
+    // The lone terms, level by level, in draws of up to kBandTermsPerDraw.
     s.useProgram(s.bandProgram);
-    gl.glBindVertexArray(s.screenQuadArray);
-    gl.glActiveTexture(GL_TEXTURE0);
     for (int level = 0; level < content::kGlowLevelCount; ++level) {
-        const std::vector<Term>& list = terms[level];
-        for (size_t first = 0; first < list.size(); first += shaders::kBandTermsPerDraw) {
-            const size_t count = std::min(list.size() - first, static_cast<size_t>(shaders::kBandTermsPerDraw));
-            float maps[4 * shaders::kBandTermsPerDraw], rects[4 * shaders::kBandTermsPerDraw];
-            GLint alphas[shaders::kBandTermsPerDraw];
-            for (size_t k = 0; k < count; ++k) {
-                std::memcpy(&maps[4 * k], list[first + k].map, sizeof(float) * 4);
-                std::memcpy(&rects[4 * k], list[first + k].rect, sizeof(float) * 4);
-                alphas[k] = list[first + k].alpha;
+        gl.glActiveTexture(GL_TEXTURE0 + level);
+        gl.glBindTexture(GL_TEXTURE_2D, s.levels[level]);
+    }
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindVertexArray(s.screenQuadArray);
+    constexpr int most = shaders::kBandTermsPerDraw;
+    float maps[4 * most], rects[4 * most];
+    GLint alphas[most], firstTerm[content::kGlowLevelCount + 1];
+    int count = 0;
+    auto draw = [&](int upToLevel) {
+        for (int level = upToLevel; level <= content::kGlowLevelCount; ++level) firstTerm[level] = count;
+        if (count == 0) return;
+        gl.glUniform1iv(s.bandFirstTerm, content::kGlowLevelCount + 1, firstTerm);
+        gl.glUniform4fv(s.bandProgram.maps, count, maps);
+        gl.glUniform4fv(s.bandProgram.rects, count, rects);
+        gl.glUniform1iv(s.bandProgram.alphas, count, alphas);
+        gl.glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        count = 0;
+    };
+    for (int level = 0; level < content::kGlowLevelCount; ++level) {
+        firstTerm[level] = count;
+        for (const Term& t : terms[level]) {
+            if (count == most) {
+                draw(level + 1);
+                for (int earlier = 0; earlier <= level; ++earlier) firstTerm[earlier] = 0;
             }
-            gl.glUniform1i(s.bandProgram.termCount, static_cast<GLint>(count));
-            gl.glUniform4fv(s.bandProgram.maps, static_cast<GLsizei>(count), maps);
-            gl.glUniform4fv(s.bandProgram.rects, static_cast<GLsizei>(count), rects);
-            gl.glUniform1iv(s.bandProgram.alphas, static_cast<GLsizei>(count), alphas);
-            gl.glBindTexture(GL_TEXTURE_2D, s.levels[level]);
-            gl.glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+            std::memcpy(&maps[4 * count], t.map, sizeof t.map);
+            std::memcpy(&rects[4 * count], t.rect, sizeof t.rect);
+            alphas[count++] = t.alpha;
         }
     }
+    draw(content::kGlowLevelCount);
     gl.glBindVertexArray(0);
     gl.glDisable(GL_BLEND);
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "assets/Object3D.h"
+#include "content/DemoContent.h"
 #include "render/Renderer.h"
 #include "render/gles3/GlesApi.h"
 
@@ -41,6 +42,9 @@ struct SceneResources {
     const assets::Object3D* starSphere = nullptr;
     const assets::Object3D* ball = nullptr;
 };
+
+// The content's pictures and the program-wide meshes; valid while the content lives.
+SceneResources sceneResources(const content::DemoContent& content);
 
 class Gles3Renderer : public Renderer {
 public:

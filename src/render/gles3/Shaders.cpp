@@ -94,30 +94,50 @@ void main() {
 }
 )";
 
+// The frame buffer's 8-bit rounding: a colour component stored as round-half-even(c * 255)
+// after the fog, and a layer's term as round(colour * alpha / 255) as the blend computes it.
+#define VX_EIGHT_BIT_TERMS                                                                         \
+    "ivec3 eightBit(vec3 c) {\n"                                                                  \
+    "    return ivec3(roundEven(clamp(mix(fogColour, c, fogKeep), 0.0, 1.0) * 255.0));\n"         \
+    "}\n"                                                                                         \
+    "ivec3 term(ivec3 c, int alpha) {\n"                                                          \
+    "    ivec3 t = c * alpha;\n"                                                                  \
+    "    return (t + (t >> 8) + 128) >> 8;\n"                                                     \
+    "}\n"
+
 // Each term: its layer's texture coordinate as an affine function of the window position
 // (maps: u = x * m.x + m.y, v = y * m.z + m.w), the window rectangle its quad covers (rects:
-// x from .x to .y, y from .z to .w) and its alpha as the frame buffer holds it (0 .. 255). A
-// term adds round(colour * alpha / 255) with the colour at 8 bits, as the blend adds a layer.
+// x from .x to .y, y from .z to .w) and its alpha as the frame buffer holds it (0 .. 255). The
+// terms of level L are firstTerm[L] up to firstTerm[L + 1].
+#define VX_WINDOW_LEVEL(n)                                                                         \
+    "    if (firstTerm[" #n "] < firstTerm[" #n " + 1])\n"                                         \
+    "        sum += levelTerms(level" #n ", firstTerm[" #n "], firstTerm[" #n " + 1], p);\n"
+
 const char* const kBandFragment = VX_CLAMPED_SAMPLE R"(
-uniform sampler2D image;
-uniform int termCount;
-uniform vec4 maps[9];
-uniform vec4 rects[9];
-uniform int alphas[9];
+uniform sampler2D level0, level1, level2, level3, level4, level5, level6, level7, level8;
+uniform int firstTerm[10];
+uniform vec4 maps[32];
+uniform vec4 rects[32];
+uniform int alphas[32];
 uniform float fogKeep;
 uniform vec3 fogColour;
 out vec4 fragColour;
-void main() {
-    vec2 p = gl_FragCoord.xy;
+)" VX_EIGHT_BIT_TERMS R"(
+ivec3 levelTerms(sampler2D s, int from, int to, vec2 p) {
     ivec3 sum = ivec3(0);
-    for (int k = 0; k < termCount; ++k) {
+    for (int k = from; k < to; ++k) {
         vec4 r = rects[k];
         if (p.x < r.x || p.x >= r.y || p.y < r.z || p.y >= r.w) continue;
         vec4 m = maps[k];
-        vec3 c = mix(fogColour, clampedSample(image, vec2(p.x * m.x + m.y, p.y * m.z + m.w)), fogKeep);
-        ivec3 t = ivec3(roundEven(clamp(c, 0.0, 1.0) * 255.0)) * alphas[k];
-        sum += (t + (t >> 8) + 128) >> 8;
+        sum += term(eightBit(clampedSample(s, vec2(p.x * m.x + m.y, p.y * m.z + m.w))), alphas[k]);
     }
+    return sum;
+}
+void main() {
+    vec2 p = gl_FragCoord.xy;
+    ivec3 sum = ivec3(0);
+)" VX_WINDOW_LEVEL(0) VX_WINDOW_LEVEL(1) VX_WINDOW_LEVEL(2) VX_WINDOW_LEVEL(3) VX_WINDOW_LEVEL(4)
+    VX_WINDOW_LEVEL(5) VX_WINDOW_LEVEL(6) VX_WINDOW_LEVEL(7) VX_WINDOW_LEVEL(8) R"(
     fragColour = vec4(vec3(min(sum, ivec3(255))) / 255.0, 1.0);
 }
 )";
@@ -139,11 +159,7 @@ uniform float fogKeep;
 uniform vec3 fogColour;
 in vec4 vTexCoord;
 out vec4 fragColour;
-ivec3 eightBit(vec3 c) { return ivec3(roundEven(clamp(mix(fogColour, c, fogKeep), 0.0, 1.0) * 255.0)); }
-ivec3 term(ivec3 c, int alpha) {
-    ivec3 t = c * alpha;
-    return (t + (t >> 8) + 128) >> 8;
-}
+)" VX_EIGHT_BIT_TERMS R"(
 void main() {
     vec2 uv = vTexCoord.xy / vTexCoord.w;
     ivec3 sum = ivec3(0);

@@ -17,10 +17,11 @@ extern const char* const kTexturedFragment;
 // A level of the glow chain drawn from another, sampled as a clamped texture with a black
 // border is, then the fog of eye distance 0.
 extern const char* const kGlowFragment;
-// The band's terms of one glow level summed with the frame buffer's 8-bit rounding.
+// The band's terms placed by the window position (the corner copies), every glow level on a
+// unit of its own (levelN on unit N), summed with the frame buffer's 8-bit rounding.
 extern const char* const kBandFragment;
 // Up to this many terms a draw of the band.
-constexpr int kBandTermsPerDraw = 9;
+constexpr int kBandTermsPerDraw = 32;
 // The band's terms that share one placement (a layer's quad), drawn on that quad: the texture
 // coordinate is the rasteriser's, as for the layer itself. Each glow level on its own unit
 // (levelN on unit N); per term its level and its alpha as the frame buffer holds it.

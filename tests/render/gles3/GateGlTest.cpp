@@ -13,7 +13,7 @@
 #include "content/FramePlan.h"
 #include "platform/GlSurface.h"
 #include "render/gles3/Gles3Renderer.h"
-#include "render/gles3/SceneFiles.h"
+#include "content/DemoContent.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ using platform::GlContextKind;
 // The frames of one size drawn by the shader renderer in a fresh window of `kind`, read back from
 // the back buffer before the swap as the gate reads the faithful ones.
 bool drawFrames(const std::vector<GateFrame>& frames, int width, int height, GlContextKind kind,
-                const render::gles3::SceneFiles& files, std::vector<capture::RgbImage>* images, std::string* error) {
+                const content::DemoContent& content, std::vector<capture::RgbImage>* images, std::string* error) {
     std::unique_ptr<platform::GlSurface> surface =
         platform::GlSurface::create("gles3 gate", width, height, false, error, kind);
     if (!surface) return false;
     const auto loader = [&surface](const char* name) { return surface->procAddress(name); };
     std::unique_ptr<render::gles3::Gles3Renderer> renderer =
-        render::gles3::Gles3Renderer::create(loader, files.resources(), error);
+        render::gles3::Gles3Renderer::create(loader, render::gles3::sceneResources(content), error);
     if (!renderer) return false;
     using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     auto readPixels = reinterpret_cast<ReadPixels>(surface->procAddress("glReadPixels"));
@@ -71,11 +71,10 @@ TEST_P(Gles3Gate, EveryGateFrameWithinTheGateOfTheFaithfulRenderer) {
     const std::vector<GateFrame>& frames = picturegate::gateFrames();
     std::vector<capture::RgbImage> faithful, shaded(frames.size());
     std::string error;
-    ASSERT_TRUE(picturegate::renderFrames(frames, content::RenderPath::Faithful, &faithful, &error)) << error;
-    render::gles3::SceneFiles files;
-    ASSERT_TRUE(files.load(&error)) << error;
+    ASSERT_TRUE(picturegate::renderFrames(frames, render::RenderPath::Faithful, &faithful, &error)) << error;
+    const content::DemoContent content;
     for (const auto& size : {std::pair{640, 480}, std::pair{1280, 960}})
-        ASSERT_TRUE(drawFrames(frames, size.first, size.second, GetParam(), files, &shaded, &error)) << error;
+        ASSERT_TRUE(drawFrames(frames, size.first, size.second, GetParam(), content, &shaded, &error)) << error;
     // VX_GATE_SAVE names a directory to keep both renderers' frames in, for a look at a failure.
     const char* save = std::getenv("VX_GATE_SAVE");
     for (size_t k = 0; k < frames.size(); ++k) {
@@ -92,6 +91,23 @@ TEST_P(Gles3Gate, EveryGateFrameWithinTheGateOfTheFaithfulRenderer) {
     }
     // Blank pictures would pass trivially: two different sections must differ.
     EXPECT_GT(picturegate::compareImages(shaded[0], shaded[2]).maxLevel, 50);
+}
+
+// The program's own way: the gles3 path chosen, its window's ES context, the renderer from the
+// factory, the frame composer and the gate's read-back.
+TEST(Gles3GateProgram, QuickGateFramesDrawnThroughTheProgramsSetUp) {
+    if (chdir(VX_RUN_DIR) != 0 || access("data/valo4.jpg", R_OK) != 0)
+        GTEST_SKIP() << "no content pack in " << VX_RUN_DIR << " (the build makes none)";
+    const std::vector<GateFrame> frames = picturegate::quickGateFrames();
+    std::vector<capture::RgbImage> faithful, shaded;
+    std::string error;
+    ASSERT_TRUE(picturegate::renderFrames(frames, render::RenderPath::Faithful, &faithful, &error)) << error;
+    ASSERT_TRUE(picturegate::renderFrames(frames, render::RenderPath::Gles3, &shaded, &error)) << error;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const picturegate::FrameDifference d = picturegate::compareImages(faithful[k], shaded[k]);
+        EXPECT_TRUE(picturegate::passes(d)) << frames[k].name << ": max " << d.maxLevel << ", " << d.overOne
+                                            << " pixels more than 1 level off of " << d.pixels;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ContextKinds, Gles3Gate, ::testing::Values(GlContextKind::OpenGlEs3, GlContextKind::Core33),
