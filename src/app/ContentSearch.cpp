@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FileAccess.h"
 #include "platform/ProgramPlace.h"
 
 namespace app {
@@ -15,12 +16,12 @@ std::vector<ContentPlace> contentPlaces(const std::string& workingDir, const std
     std::vector<ContentPlace> places{{workingDir, "the working directory"}};
     auto add = [&places](const fs::path& dir, const char* what) {
         for (const ContentPlace& place : places)
-            if (fs::path(place.dir).lexically_normal() == dir) return;
-        places.push_back({dir.string(), what});
+            if (platform::utf8Path(place.dir).lexically_normal() == dir) return;
+        places.push_back({platform::utf8Name(dir), what});
     };
     if (!programDir.empty()) {
         // programDir ends in '/': its parent is the build folder or the installation prefix.
-        const fs::path own = fs::path(programDir).lexically_normal().parent_path();
+        const fs::path own = platform::utf8Path(programDir).lexically_normal().parent_path();
         const fs::path above = own.parent_path();
         add(own, "the program's own folder");
         add(above / "run", "the build's run directory beside the program");
@@ -32,13 +33,13 @@ std::vector<ContentPlace> contentPlaces(const std::string& workingDir, const std
 std::vector<ContentPlace> contentPlacesOfThisProcess() {
     std::error_code failure;
     const fs::path workingDir = fs::current_path(failure);
-    return contentPlaces(failure ? "." : workingDir.string(), platform::programDirectory());
+    return contentPlaces(failure ? "." : platform::utf8Name(workingDir), platform::programDirectory());
 }
 
 bool holdsContent(const std::string& dir) {
     std::error_code ignored;
     for (const char* mark : kContentMarks)
-        if (fs::is_regular_file(fs::path(dir) / mark, ignored)) return true;
+        if (fs::is_regular_file(platform::utf8Path(dir) / mark, ignored)) return true;
     return false;
 }
 

@@ -12,7 +12,7 @@ const char* const windowTitle = "qel - vorthalimex | the halcyrne, part 1";
 namespace {
 // Stands in for glActiveTextureARB on a driver without multitexturing, so that the drawing code
 // draws with one texture unit instead of calling through a null pointer.
-void noActiveTexture(GLenum) {}
+void APIENTRY noActiveTexture(GLenum) {}  // the GL's calling convention (stdcall on 32-bit Windows)
 }  // namespace
 
 GlWindow::~GlWindow() { destroy(); }

@@ -12,10 +12,11 @@
 #include "app/DemoRunner.h"
 #include "app/GlWindow.h"
 #include "app/Timedemo.h"
-#include "render/RenderPath.h"
+#include "platform/CommandLine.h"
 #include "platform/Console.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessMemory.h"
+#include "render/RenderPath.h"
 
 namespace {
 const char* const kProgram = "vorthalimex";
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     const bool stderrReadable = platform::attachParentConsole();
     app::ProgramOptions options;
     std::string error;
-    if (!app::parseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    if (!app::parseProgramOptions(platform::commandLineArguments(argc, argv), &options, &error)) {
         std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, error.c_str(), kProgram);
         return 2;
     }

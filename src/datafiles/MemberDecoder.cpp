@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "datafiles/ArchiveReaderState.h"
 
@@ -765,19 +767,12 @@ inline Lanes16 abs16(Lanes16 x) {
 // The error sums of samples [0, count) of a batch of C channels, added to their lanes. With C
 // dividing 8, lane j of every 8 samples belongs to channel j % C; lanes gather at most 16 terms of
 // at most 1,279 each, within int16.
-// The sums run in a second version for processors with AVX2 where the compiler can make one
-// (three-operand forms), chosen once when the program starts.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define VX_SUMS_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VX_SUMS_CLONES
-#endif
-
 // 8 x -1 then 8 x 0: the 8 lanes from kKeepLanes + 8 - r keep the first r.
 constexpr int16_t kKeepLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
+// Written once and compiled into each kernel below, for its instruction set.
 template <uint32_t C>
-__attribute__((noinline)) VX_SUMS_CLONES void batchSums(const BatchLog& log, uint32_t count, Lane* lanes) {
+__attribute__((always_inline)) inline void batchSumsBody(const BatchLog& log, uint32_t count, Lane* lanes) {
   const int16_t* const own = log.own + kLead;
   if constexpr (8 % C != 0) {
     for (uint32_t n = 0; n < count; ++n) {
@@ -812,6 +807,51 @@ __attribute__((noinline)) VX_SUMS_CLONES void batchSums(const BatchLog& log, uin
     }
   }
 }
+
+using SumsFunction = void (*)(const BatchLog&, uint32_t, Lane*);
+
+template <uint32_t C>
+__attribute__((noinline)) void batchSumsPlain(const BatchLog& log, uint32_t count, Lane* lanes) {
+  batchSumsBody<C>(log, count, lanes);
+}
+
+// The kernels of one instruction set, one for each channel count.
+struct SumsKernels {
+  const char* name;
+  SumsFunction sums[kMaxChannels];
+};
+
+constexpr SumsKernels kPlainSums = {
+    "plain", {batchSumsPlain<1>, batchSumsPlain<2>, batchSumsPlain<3>, batchSumsPlain<4>}};
+
+// On x86 the sums also run with AVX2 (three-operand forms, twice the lanes a step), chosen at run
+// time: the CPU is asked once, when the program starts, and batches call through a pointer to the
+// kernels. (Not the compiler's target clones: those need the loader's indirect functions, which
+// Windows does not have.)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define VX_SUMS_AVX2 1
+template <uint32_t C>
+__attribute__((noinline, target("avx2"))) void batchSumsAvx2(const BatchLog& log, uint32_t count, Lane* lanes) {
+  batchSumsBody<C>(log, count, lanes);
+}
+
+constexpr SumsKernels kAvx2Sums = {
+    "avx2", {batchSumsAvx2<1>, batchSumsAvx2<2>, batchSumsAvx2<3>, batchSumsAvx2<4>}};
+
+bool cpuHasAvx2() {
+  __builtin_cpu_init();  // may run before the runtime's own start-up code has asked the CPU
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+const SumsKernels* fastestSums() {
+#ifdef VX_SUMS_AVX2
+  if (cpuHasAvx2()) return &kAvx2Sums;
+#endif
+  return &kPlainSums;
+}
+
+const SumsKernels* gSums = fastestSums();
 
 template <uint32_t c>
 using Channel = std::integral_constant<uint32_t, c>;
@@ -922,7 +962,7 @@ __attribute__((noinline)) bool runAudio(MemberDecoder& d, uint8_t* const window,
       }
       // n samples made; the next one is channel n % C.
       if (C == 1) cross = own[int(n) - 1];
-      batchSums<C>(log, n, lanes);
+      gSums->sums[C - 1](log, n, lanes);
       for (uint32_t c = 0; c < C; ++c) {
         Lane& l = lanes[c];
         const uint32_t made = n > c ? (n - c + C - 1) / C : 0;
@@ -1079,6 +1119,30 @@ void decompressMember(ArchiveReaderState& state) {
   readFinalTables(state);
   deliverWindow(state);
   d.flushedPos = d.writePos;
+}
+
+const char* audioSumsKernels() { return gSums->name; }
+
+std::vector<std::string> availableAudioSumsKernels() {
+  std::vector<std::string> names{kPlainSums.name};
+#ifdef VX_SUMS_AVX2
+  if (cpuHasAvx2()) names.push_back(kAvx2Sums.name);
+#endif
+  return names;
+}
+
+bool useAudioSumsKernels(const std::string& name) {
+  if (name == kPlainSums.name) {
+    gSums = &kPlainSums;
+    return true;
+  }
+#ifdef VX_SUMS_AVX2
+  if (name == kAvx2Sums.name && cpuHasAvx2()) {
+    gSums = &kAvx2Sums;
+    return true;
+  }
+#endif
+  return false;
 }
 
 }  // namespace datafiles

@@ -16,6 +16,8 @@
 // log. The bytes and the state after every member are those of the plain algorithm.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace datafiles {
 
@@ -97,6 +99,15 @@ struct MemberDecoder {
 // `bytesToProduce` set) into the window, delivering into the output buffer when there is one.
 // Reports nothing: damaged data shows as wrong bytes or too few of them.
 void decompressMember(ArchiveReaderState& state);
+
+// The audio predictor's error sums have kernels for more than one instruction set: "plain" runs
+// everywhere, "avx2" on x86 processors (64- and 32-bit) that have AVX2. The fastest one this
+// processor has is chosen once, when the program starts; audioSumsKernels names it.
+// useAudioSumsKernels picks another by name (for tests and benchmarks, while nothing decodes) and
+// returns false, changing nothing, for one that this processor lacks.
+const char* audioSumsKernels();
+std::vector<std::string> availableAudioSumsKernels();
+bool useAudioSumsKernels(const std::string& name);
 
 // Internals, exposed for the tests.
 void refillInput(ArchiveReaderState& state, bool first);

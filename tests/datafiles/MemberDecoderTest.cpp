@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -219,7 +220,8 @@ bool sameState(const datafiles::AudioChannelState& a, const datafiles::AudioChan
          std::equal(a.errorSums, a.errorSums + 11, b.errorSums);
 }
 
-TEST(MemberDecoder, AudioStreamsMatchAPlainPredictor) {
+// Decodes the audio cases below with the error-sum kernels in use.
+void checkAudioStreamsAgainstAPlainPredictor() {
   // Each case: table sets in turn (1 to 4 audio channels, 0 for an LZ set with a few literals),
   // each with its number of samples; the stream is cut into solid members after `cut` sets. Sets
   // change channel counts mid-block, so channels reach their blocks of 32 at different points and
@@ -296,6 +298,25 @@ TEST(MemberDecoder, AudioStreamsMatchAPlainPredictor) {
     EXPECT_EQ(d.state.decoder.currentChannel, channel) << "case " << index;
     ++index;
   }
+}
+
+TEST(MemberDecoder, AudioStreamsMatchAPlainPredictorWithEveryKernelTheProcessorHas) {
+  const std::string chosen = datafiles::audioSumsKernels();
+  const std::vector<std::string> kernels = datafiles::availableAudioSumsKernels();
+  std::printf("audio sums kernels: %s chosen of", chosen.c_str());
+  for (const std::string& k : kernels) std::printf(" %s", k.c_str());
+  std::printf("\n");
+  // The chosen one is the last (fastest) this processor has.
+  EXPECT_EQ(chosen, kernels.back());
+  for (const std::string& k : kernels) {
+    SCOPED_TRACE("kernels " + k);
+    ASSERT_TRUE(datafiles::useAudioSumsKernels(k));
+    EXPECT_EQ(datafiles::audioSumsKernels(), k);
+    checkAudioStreamsAgainstAPlainPredictor();
+  }
+  EXPECT_FALSE(datafiles::useAudioSumsKernels("mmx"));
+  datafiles::useAudioSumsKernels(chosen);
+  EXPECT_EQ(datafiles::audioSumsKernels(), chosen);
 }
 
 TEST(MemberDecoder, TableSetsSentAsDifferencesOrWhole) {

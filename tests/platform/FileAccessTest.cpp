@@ -107,4 +107,33 @@ TEST_F(FileAccessTest, ReadWholeFileLimitsAndFailures) {
     }
 }
 
+TEST_F(FileAccessTest, FolderCallsTakeUtf8Names) {
+    // Cyrillic and Japanese names, which no single ANSI code page holds both of.
+    const std::string folder = path("\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0/\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xab\xe3\x83\x80");
+    std::string error;
+    ASSERT_TRUE(platform::makeFolders(folder, error)) << error;
+    EXPECT_TRUE(fs::is_directory(fs::u8path(folder)));
+    EXPECT_TRUE(platform::makeFolders(folder, error)) << "an existing folder is no failure: " << error;
+    EXPECT_EQ(platform::utf8Name(platform::utf8Path(folder)), folder);
+
+    const std::string file = folder + "/\xc3\xa9t\xc3\xa9.bin";
+    write(file, bytesOf("x"));
+    EXPECT_EQ(platform::pathKind(folder), platform::PathKind::Folder);
+    EXPECT_EQ(platform::pathKind(file), platform::PathKind::File);
+    EXPECT_EQ(platform::pathKind(folder + "/missing"), platform::PathKind::Missing);
+    EXPECT_FALSE(platform::makeFolders(file, error)) << "a file stands there";
+    EXPECT_FALSE(platform::makeFolders(file + "/below", error)) << "a file stands above";
+
+    const fs::path before = fs::current_path();
+    ASSERT_TRUE(platform::enterFolder(folder, error)) << error;
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::u8path(folder)));
+    fs::current_path(before);
+    EXPECT_FALSE(platform::enterFolder(folder + "/missing", error));
+    EXPECT_FALSE(error.empty());
+
+    ASSERT_TRUE(platform::removeFile(file, error)) << error;
+    EXPECT_EQ(platform::pathKind(file), platform::PathKind::Missing);
+    EXPECT_TRUE(platform::removeFile(file, error)) << "a name already gone: " << error;
+}
+
 }  // namespace

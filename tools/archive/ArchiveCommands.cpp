@@ -219,15 +219,16 @@ bool collectInputs(const std::vector<std::string>& paths, std::vector<Input>& in
                    std::ostream& err) {
   for (const std::string& path : paths) {
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::path folder = platform::utf8Path(path);
+    const fs::file_status status = fs::status(folder, ec);
     if (fs::is_regular_file(status)) {
-      inputs.push_back({path, fs::path(path).filename().string()});
+      inputs.push_back({folder, platform::utf8Name(folder.filename())});
     } else if (fs::is_directory(status)) {
       std::vector<Input> below;
-      for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::end(it);
+      for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
            it.increment(ec)) {
         if (it->is_regular_file(ec))
-          below.push_back({it->path(), it->path().lexically_relative(path).generic_string()});
+          below.push_back({it->path(), it->path().lexically_relative(folder).generic_u8string()});
       }
       if (ec) {
         err << "vxar create: cannot read the folder " << quoted(path) << ": " << ec.message() << "\n";
@@ -312,7 +313,7 @@ int create(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   // The archive's place: never one of the inputs, and not a file of another kind unless asked.
   std::error_code statusError;
-  const fs::file_status archiveStatus = fs::status(archivePath, statusError);
+  const fs::file_status archiveStatus = fs::status(platform::utf8Path(archivePath), statusError);
   const bool archiveExists = fs::exists(archiveStatus);
   if (fs::is_directory(archiveStatus)) {
     err << "vxar create: " << quoted(archivePath) << " is a folder\n";
@@ -324,9 +325,9 @@ int create(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (archiveExists) {
     for (const Input& input : inputs) {
       std::error_code ec;
-      if (fs::equivalent(input.file, archivePath, ec)) {
+      if (fs::equivalent(input.file, platform::utf8Path(archivePath), ec)) {
         err << "vxar create: the archive " << quoted(archivePath) << " is also an input ("
-            << quoted(input.file.string()) << "): refused\n";
+            << quoted(platform::utf8Name(input.file)) << "): refused\n";
         return kFailed;
       }
     }
@@ -340,9 +341,9 @@ int create(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // out of its reach.
   std::map<std::string, std::string> byName;
   for (const Input& input : inputs) {
-    const auto [it, added] = byName.emplace(datafiles::foldMemberName(input.name), input.file.string());
+    const auto [it, added] = byName.emplace(datafiles::foldMemberName(input.name), platform::utf8Name(input.file));
     if (!added) {
-      err << "vxar create: " << quoted(it->second) << " and " << quoted(input.file.string())
+      err << "vxar create: " << quoted(it->second) << " and " << quoted(platform::utf8Name(input.file))
           << " give the same member name '" << escaped(input.name) << "'\n";
       return kFailed;
     }
@@ -371,7 +372,7 @@ int create(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::time_t modified = -1;
     std::string error;
     if (!readWhole(input.file, bytes, modified, error)) {
-      err << "vxar create: cannot read " << quoted(input.file.string()) << ": " << error << "\n";
+      err << "vxar create: cannot read " << quoted(platform::utf8Name(input.file)) << ": " << error << "\n";
       return kFailed;
     }
     datafiles::MemberOptions member;
@@ -399,7 +400,7 @@ int create(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!quiet) {
     std::error_code ec;
-    const uint64_t size = fs::file_size(archivePath, ec);
+    const uint64_t size = fs::file_size(platform::utf8Path(archivePath), ec);
     out << escaped(archivePath) << ": " << inputs.size() << " member(s), " << totalIn << " -> " << size
         << " bytes (" << percent(size, totalIn) << ")"
         << (options.passPhrase.empty() ? "" : line.has("password") || line.has("ask-password")

@@ -2,9 +2,12 @@
 // Writes extracted members below one output folder without ever following a symbolic link below
 // it. On Unix every folder on a member's path is opened with O_NOFOLLOW from the one above it
 // (openat), missing ones are made, and new files are created with O_EXCL, so neither a link
-// already in the folder nor one swapped in meanwhile can carry a write elsewhere. On Windows a
-// folder or file that is a reparse point (a symbolic link or a junction) is refused, and new files
-// are created only where no file was (OutputFolder<System>.cpp). An existing file is replaced
+// already in the folder nor one swapped in meanwhile can carry a write elsewhere. On Windows every
+// folder on a member's path is made when missing, then opened (the name itself, not what a link
+// there points to) and what was opened is checked: a symbolic link or junction is refused. The
+// folders stay open, without leave to delete or rename them, until the member is written, so none
+// can be swapped for a link meanwhile; new files are created only where no file was
+// (OutputFolder<System>.cpp). An existing file is replaced
 // only when asked, by renaming a new file over it (a link in its place is replaced, not followed).
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +40,7 @@ class OutputFolder {
  private:
   int root_ = -1;          // Unix: the folder's descriptor
   std::string rootPath_;   // Windows: the folder's path
+  void* rootHandle_ = nullptr;  // Windows: the folder, held open so that it stays where it is
 };
 
 }  // namespace archivetool

@@ -1,7 +1,11 @@
-// The output folder on Windows: a folder or file on a member's path that is a reparse point (a
-// symbolic link or a junction) is refused, and new files are created only where no file was
-// (CREATE_NEW, which does not follow a link at the name), written under a name of their own and
-// moved over an existing file only when asked. Names are UTF-8, turned to UTF-16 here.
+// The output folder on Windows: each folder on a member's path is made if missing, then opened as
+// the name itself (FILE_FLAG_OPEN_REPARSE_POINT) and checked through the handle: a reparse point
+// (a symbolic link or a junction) or a file is refused. The handles are held, without
+// FILE_SHARE_DELETE, until the member is written: no other process can then rename, remove or
+// replace those folders, so the names the file is created under still lead through the folders
+// checked. New files are created only where no file was (CREATE_NEW, which does not follow a link
+// at the name), written under a name of their own and moved over an existing file only when asked.
+// Names are UTF-8, turned to UTF-16 here.
 #include <windows.h>
 
 #include <filesystem>
@@ -19,6 +23,32 @@ std::string joined(const std::vector<std::string>& parts, size_t count) {
   std::string path;
   for (size_t i = 0; i < count; ++i) path += (i ? "/" : "") + parts[i];
   return "'" + escaped(path) + "'";
+}
+
+// Closes a handle when it goes.
+struct HeldHandle {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  explicit HeldHandle(HANDLE h) : handle(h) {}
+  HeldHandle(HeldHandle&& other) noexcept : handle(other.handle) { other.handle = INVALID_HANDLE_VALUE; }
+  HeldHandle(const HeldHandle&) = delete;
+  HeldHandle& operator=(const HeldHandle&) = delete;
+  HeldHandle& operator=(HeldHandle&&) = delete;
+  ~HeldHandle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+// The folder at `path` itself (a link there is opened as the link), shared for reading and writing
+// but not for deleting: while the handle is open, the folder cannot be renamed or removed.
+HANDLE openFolder(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The attributes of what `handle` opened; INVALID_FILE_ATTRIBUTES when they cannot be read.
+DWORD attributesOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
 }
 
 bool isReparsePoint(DWORD attributes) {
@@ -54,7 +84,9 @@ bool fill(HANDLE file, const uint8_t* data, size_t size, std::time_t modified, D
 
 }  // namespace
 
-OutputFolder::~OutputFolder() = default;
+OutputFolder::~OutputFolder() {
+  if (rootHandle_) CloseHandle(rootHandle_);
+}
 
 bool OutputFolder::open(const std::string& path, std::string& error) {
   std::error_code ec;
@@ -65,6 +97,14 @@ bool OutputFolder::open(const std::string& path, std::string& error) {
             (ec ? ec.message() : std::string("not a folder"));
     return false;
   }
+  // The folder the user named may be reached through links; it is held where it is from now on.
+  const HANDLE root = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (root == INVALID_HANDLE_VALUE) {
+    error = "cannot open the output folder '" + escaped(path) + "': " + platform::systemMessage(GetLastError());
+    return false;
+  }
+  rootHandle_ = root;
   rootPath_ = path;
   return true;
 }
@@ -73,16 +113,18 @@ OutputFolder::Result OutputFolder::write(const std::vector<std::string>& parts, 
                                          size_t size, std::time_t modified, ExistingFiles existing,
                                          std::string& reason) {
   std::wstring dir = platform::utf16(rootPath_);
+  std::vector<HeldHandle> held;  // the folders of the path, open until the member is written
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     dir += L"\\" + platform::utf16(parts[i]);
-    DWORD attributes = GetFileAttributesW(dir.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        reason = "cannot make the folder " + joined(parts, i + 1) + ": " + platform::systemMessage(GetLastError());
-        return Result::Failed;
-      }
-      attributes = GetFileAttributesW(dir.c_str());
+    // Made, then opened, then what was opened checked: nothing can change between the check and the
+    // use, since the check reads the handle that the folder is then held by.
+    if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      reason = "cannot make the folder " + joined(parts, i + 1) + ": " + platform::systemMessage(GetLastError());
+      return Result::Failed;
     }
+    held.emplace_back(openFolder(dir));
+    const DWORD attributes =
+        held.back().handle == INVALID_HANDLE_VALUE ? INVALID_FILE_ATTRIBUTES : attributesOf(held.back().handle);
     if (isReparsePoint(attributes)) {
       reason = "refused: " + joined(parts, i + 1) + " is a symbolic link or junction";
       return Result::Failed;
@@ -124,6 +166,13 @@ OutputFolder::Result OutputFolder::write(const std::vector<std::string>& parts, 
   }
   if (file == INVALID_HANDLE_VALUE) {
     reason = "cannot create " + shown + ": " + platform::systemMessage(GetLastError());
+    return Result::Failed;
+  }
+  // CREATE_NEW made a plain file; checked on the handle all the same.
+  const DWORD made = attributesOf(file);
+  if (made == INVALID_FILE_ATTRIBUTES || isReparsePoint(made) || (made & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(file);
+    reason = "refused: " + shown + " was not created as a plain file";
     return Result::Failed;
   }
   DWORD error = 0;

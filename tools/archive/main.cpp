@@ -2,9 +2,10 @@
 #include <iostream>
 
 #include "ArchiveCommands.h"
+#include "platform/CommandLine.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return archivetool::runArchiveTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+  return archivetool::runArchiveTool(platform::commandLineArguments(argc, argv), std::cout,
                                      std::cerr);
 }

@@ -130,6 +130,12 @@ bool parseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
             if (!take(&text)) return false;
             o.renderPath = render::parseRendererOption(text, error);
             if (!o.renderPath) return false;
+        } else if (name == "--ffmpeg") {
+            if (!take(&o.ffmpeg)) return false;
+            if (o.ffmpeg.empty()) {
+                *error = "option --ffmpeg needs a program";
+                return false;
+            }
         } else if (name == "--run-dir") {
             if (!take(&o.runDir)) return false;
             if (o.runDir.empty()) {
@@ -193,6 +199,8 @@ std::string captureUsage(const std::string& program) {
            "                      the first that holds blow.job or data/Vorthalimex.mp3 of the\n"
            "                      current one, the tool's own folder, the build's run directory\n"
            "                      and the installed data folder beside the tool)\n"
+           "      --ffmpeg FILE   encode the video with the ffmpeg program FILE (default: ffmpeg\n"
+           "                      beside this tool, else on PATH; ffmpeg.exe on Windows)\n"
            "  -y, --overwrite     replace output files that already exist\n"
            "  -h, --help          show this text\n"
            "\n"

@@ -22,6 +22,7 @@ struct CaptureOptions {
     int toMs = -1;          // end of the video, exclusive; -1: the end of the show
     std::string output;     // the MP4 file; empty: stills only
     std::vector<StillRequest> stills;
+    std::string ffmpeg;        // the encoder program; empty: looked for beside the tool, then on PATH
     std::string runDir;        // the directory holding data/ and blow.job; empty: looked for as the
                                // program does (the current one, else beside the tool)
     bool overwrite = false;    // replace existing output files

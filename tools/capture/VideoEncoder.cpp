@@ -30,6 +30,23 @@ std::string findOnPath(const char* path, char listSeparator, char folderSeparato
     return std::string();
 }
 
+std::string findFfmpeg(const std::string& given, const std::string& toolFolder) {
+    if (!given.empty()) return findProgram(given);
+    if (!toolFolder.empty()) {
+        const std::string beside = findProgram(toolFolder + "ffmpeg");
+        if (!beside.empty()) return beside;
+    }
+    return findProgram("ffmpeg");
+}
+
+std::string missingFfmpegMessage(const std::string& given, const std::string& toolFolder) {
+    if (!given.empty()) return "option --ffmpeg: no program " + given;
+    const std::string where = toolFolder.empty() ? std::string("beside the capture tool")
+                                                 : "beside the capture tool (in " + toolFolder + ")";
+    return "ffmpeg was found neither " + where + " nor on PATH, nor named with --ffmpeg; the video is made with it: " +
+           ffmpegInstallHint() + ", or name it with --ffmpeg FILE, or make stills only with --still";
+}
+
 std::vector<std::string> ffmpegArguments(const std::string& program, const VideoSettings& s) {
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     return {

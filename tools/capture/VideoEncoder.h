@@ -12,6 +12,7 @@
 namespace capture {
 
 struct VideoSettings {
+    std::string program;        // the encoder (findFfmpeg's answer); empty: ffmpeg on PATH
     std::string output;         // the MP4 file (replaced if it exists)
     std::string soundtrack;     // the MP3 muxed under the picture
     double soundtrackStart = 0; // seconds into the soundtrack at which the first frame sits
@@ -32,8 +33,16 @@ std::string findProgram(const std::string& name);
 std::string findOnPath(const char* path, char listSeparator, char folderSeparator, const std::string& file,
                        const std::function<bool(const std::string&)>& accept);
 
-// What the user should do when ffmpeg is missing.
-std::string missingFfmpegMessage();
+// The encoder program: `given` (the --ffmpeg option) when it is not empty, and then that one only
+// (a name without a folder is looked for on PATH); else ffmpeg (Windows: ffmpeg.exe) in `toolFolder`
+// (the capture tool's own, ending in a separator), else on PATH. Empty when there is none.
+std::string findFfmpeg(const std::string& given, const std::string& toolFolder);
+
+// What the user should do when findFfmpeg found nothing: names the places it looked in.
+std::string missingFfmpegMessage(const std::string& given, const std::string& toolFolder);
+
+// How this system's users get ffmpeg (a clause of missingFfmpegMessage).
+std::string ffmpegInstallHint();
 
 // The ffmpeg command line (program name first) for the settings.
 std::vector<std::string> ffmpegArguments(const std::string& program, const VideoSettings& settings);
@@ -45,7 +54,7 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // Starts ffmpeg (found on PATH) reading frames from a pipe. Returns false with the reason in
+    // Starts the encoder (settings.program) reading frames from a pipe. Returns false with the reason in
     // *error; the caller must not write frames then.
     bool start(const VideoSettings& settings, std::string* error);
 

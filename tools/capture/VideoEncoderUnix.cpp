@@ -1,4 +1,4 @@
-// ffmpeg on Unix: found on PATH, started with posix_spawn in a process group of its own.
+// ffmpeg on Unix: started with posix_spawn in a process group of its own.
 #include "VideoEncoder.h"
 
 #include <fcntl.h>
@@ -38,15 +38,12 @@ std::string findProgram(const std::string& name) {
     return findOnPath(std::getenv("PATH"), ':', '/', name, isExecutableFile);
 }
 
-std::string missingFfmpegMessage() {
-    return "the ffmpeg program was not found on PATH; the video is made with it: install the "
-           "Debian package ffmpeg (sudo apt-get install ffmpeg), or make stills only with --still";
-}
+std::string ffmpegInstallHint() { return "install the Debian package ffmpeg (sudo apt-get install ffmpeg)"; }
 
 bool VideoEncoder::start(const VideoSettings& settings, std::string* error) {
-    const std::string program = findProgram("ffmpeg");
+    const std::string program = settings.program.empty() ? findProgram("ffmpeg") : settings.program;
     if (program.empty()) {
-        *error = missingFfmpegMessage();
+        *error = missingFfmpegMessage("", "");
         return false;
     }
     int fds[2];

@@ -1,4 +1,4 @@
-// ffmpeg on Windows: ffmpeg.exe found on PATH, started through the command processor with a pipe
+// ffmpeg on Windows: ffmpeg.exe started through the command processor with a pipe
 // in binary mode (_wpopen "wb"), so that no byte of a frame is taken for a line end.
 #include <windows.h>
 
@@ -28,15 +28,12 @@ std::string findProgram(const std::string& name) {
     return findOnPath(std::getenv("PATH"), ';', '\\', file, isFile);
 }
 
-std::string missingFfmpegMessage() {
-    return "ffmpeg.exe was not found on PATH; the video is made with it: put the folder that holds "
-           "ffmpeg.exe on PATH, or make stills only with --still";
-}
+std::string ffmpegInstallHint() { return "put ffmpeg.exe beside the capture tool or in a folder on PATH"; }
 
 bool VideoEncoder::start(const VideoSettings& settings, std::string* error) {
-    const std::string program = findProgram("ffmpeg");
+    const std::string program = settings.program.empty() ? findProgram("ffmpeg") : settings.program;
     if (program.empty()) {
-        *error = missingFfmpegMessage();
+        *error = missingFfmpegMessage("", "");
         return false;
     }
     // Every argument in quotes (no Windows name holds one), the whole line in one more pair,

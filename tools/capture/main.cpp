@@ -2,7 +2,6 @@
 // soundtrack and/or PNG stills, on the same window, content and frame composer as the live show.
 // The window is an off-screen one (SDL's off-screen driver on Mesa's EGL): no display is needed,
 // and nothing that happens to one (xvfb-run kills its X server on Ctrl+C) can end the capture.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,11 +21,14 @@
 #include "app/ContentSearch.h"
 #include "app/GlWindow.h"
 #include "app/Progress.h"
-#include "render/Renderers.h"
-#include "render/RenderPath.h"
+#include "platform/CommandLine.h"
 #include "platform/FatalError.h"
+#include "platform/FileAccess.h"
 #include "platform/ProcessMemory.h"
+#include "platform/ProgramPlace.h"
 #include "platform/WindowSystem.h"
+#include "render/RenderPath.h"
+#include "render/Renderers.h"
 
 namespace {
 
@@ -59,9 +61,14 @@ bool prepare(capture::CaptureOptions& options, std::string* error) {
     if (!checkDistinctPaths(outputs, error)) return false;
     for (const auto& path : outputs)
         if (!checkOutputPath(path, options.overwrite, error)) return false;
-    if (video && findProgram("ffmpeg").empty()) {
-        *error = missingFfmpegMessage();
-        return false;
+    if (video) {
+        const std::string toolFolder = platform::programDirectory();
+        const std::string ffmpeg = findFfmpeg(options.ffmpeg, toolFolder);
+        if (ffmpeg.empty()) {
+            *error = missingFfmpegMessage(options.ffmpeg, toolFolder);
+            return false;
+        }
+        options.ffmpeg = absolutePath(ffmpeg);  // the run directory becomes the working one
     }
     if (options.runDir.empty()) {
         // As the program does: the current directory when it holds the content, else the tool's
@@ -74,12 +81,12 @@ bool prepare(capture::CaptureOptions& options, std::string* error) {
         }
         options.runDir = *found;
     }
-    if (chdir(options.runDir.c_str()) != 0) {
-        *error = "cannot enter the run directory " + options.runDir;
+    std::string reason;
+    if (!platform::enterFolder(options.runDir, reason)) {
+        *error = "cannot enter the run directory " + options.runDir + ": " + reason;
         return false;
     }
-    struct stat st;
-    if (video && stat(kSoundtrack, &st) != 0) {
+    if (video && platform::pathKind(kSoundtrack) != platform::PathKind::File) {
         *error = "the soundtrack " + options.runDir + "/" + kSoundtrack +
                  " is missing (generate the content pack, or give --run-dir)";
         return false;
@@ -141,6 +148,7 @@ int runCapture(capture::CaptureOptions options) {
     VideoEncoder encoder;
     if (video) {
         VideoSettings settings;
+        settings.program = options.ffmpeg;
         settings.output = options.output;
         settings.soundtrack = kSoundtrack;
         settings.soundtrackStart = plan.soundtrackSeconds(0);
@@ -212,7 +220,8 @@ int runCapture(capture::CaptureOptions options) {
     if (stopped && video && videoFrames == 0) {
         // Stopped before the video's first frame: there is no video to keep.
         encoder.finish(&error);
-        unlink(options.output.c_str());
+        std::string ignored;
+        platform::removeFile(options.output, ignored);
         if (written.empty()) return stoppedBeforeTheFirstFrame();
         video = false;
     }
@@ -236,7 +245,7 @@ int runCapture(capture::CaptureOptions options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
     capture::CaptureOptions options;
     std::string error;
     if (!capture::parseCaptureOptions(args, &options, &error)) {

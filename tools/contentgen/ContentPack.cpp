@@ -1,7 +1,5 @@
 #include "ContentPack.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,22 +13,15 @@
 #include "SphereMesh.h"
 #include "Textures.h"
 #include "datafiles/ArchiveWriter.h"
+#include "platform/FileAccess.h"
 
 namespace contentgen {
 namespace {
 
 // Creates path and any missing parents (as mkdir -p does).
 void makeDirectory(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-        struct stat parent;
-        const std::string up = path.substr(0, slash);
-        if (stat(up.c_str(), &parent) != 0) makeDirectory(up);
-    }
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        throw std::runtime_error(path + ": cannot create directory: " + std::strerror(errno));
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw std::runtime_error(path + ": not a directory");
+    std::string error;
+    if (!platform::makeFolders(path, error)) throw std::runtime_error(path + ": cannot create directory: " + error);
 }
 
 std::string sizeText(size_t bytes) {

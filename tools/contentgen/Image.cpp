@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/FileAccess.h"
+
 namespace contentgen {
 
 void Image::addWrapped(int x, int y, Rgb c) {
@@ -138,20 +140,8 @@ std::vector<uint8_t> encodeJpeg(const Image& image, int quality, bool fullChroma
 }
 
 void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw std::runtime_error(path + ": cannot create file: " + std::strerror(errno));
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        std::remove(temp.c_str());
-        throw std::runtime_error(path + ": write failed: " + std::strerror(errno));
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temp.c_str());
-        throw std::runtime_error(path + ": cannot move into place: " + reason);
-    }
+    std::string error;
+    if (!platform::replaceFile(path, bytes.data(), bytes.size(), error)) throw std::runtime_error(path + ": " + error);
 }
 
 }  // namespace contentgen

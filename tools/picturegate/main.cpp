@@ -1,8 +1,6 @@
 // picturegate: draws the gate frames on the faithful and on the fast render path and prints how
 // far apart they are, frame by frame. Exit status 0 when every frame passes the gate, 1 when
 // one does not, 2 when the frames could not be drawn.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -17,6 +15,8 @@
 
 #include "PictureGate.h"
 #include "PngWriter.h"
+#include "platform/CommandLine.h"
+#include "platform/FileAccess.h"
 
 namespace {
 
@@ -54,23 +54,21 @@ int fail(const std::string& text) {
     return 2;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return platform::pathKind(path) != platform::PathKind::Missing; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
     using picturegate::GateFrame;
     std::string runDir, saveDir, only, fastName = "fast";
     std::vector<std::string> compare;
     bool quick = false, list = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string arg = args[i];
         auto value = [&](std::string* out) {
-            if (i + 1 >= argc) return false;
-            *out = argv[++i];
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
             return true;
         };
         if (arg == "-h" || arg == "--help") {
@@ -81,8 +79,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--list") {
             list = true;
         } else if (arg == "--compare") {
-            if (i + 2 >= argc) return fail("--compare needs two PNG files (see --help)");
-            compare = {argv[i + 1], argv[i + 2]};
+            if (i + 2 >= args.size()) return fail("--compare needs two PNG files (see --help)");
+            compare = {args[i + 1], args[i + 2]};
             i += 2;
         } else if (arg == "--run-dir" || arg == "--save" || arg == "--frames" || arg == "--fast-path") {
             std::string* out = arg == "--run-dir" ? &runDir : arg == "--save" ? &saveDir : arg == "--frames" ? &only : &fastName;
@@ -136,8 +134,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!saveDir.empty()) {
-        struct stat st {};
-        if (stat(saveDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (platform::pathKind(saveDir) != platform::PathKind::Folder)
             return fail("--save " + saveDir + ": not an existing directory");
         for (const GateFrame& f : frames) {
             for (const char* path : {"faithful", fastName.c_str()}) {
@@ -146,12 +143,13 @@ int main(int argc, char** argv) {
             }
         }
         std::error_code error;  // the run directory becomes the working one
-        const std::filesystem::path absolute = std::filesystem::absolute(saveDir, error);
+        const std::filesystem::path absolute = std::filesystem::absolute(platform::utf8Path(saveDir), error);
         if (error) return fail("--save " + saveDir + ": " + error.message());
-        saveDir = absolute.string();
+        saveDir = platform::utf8Name(absolute);
     }
-    if (!runDir.empty() && chdir(runDir.c_str()) != 0)
-        return fail("cannot enter the run directory " + runDir + ": " + std::strerror(errno));
+    std::string reason;
+    if (!runDir.empty() && !platform::enterFolder(runDir, reason))
+        return fail("cannot enter the run directory " + runDir + ": " + reason);
     if (!exists("data"))
         return fail("no data/ in the run directory (give --run-dir, e.g. build/release/run after the content-pack target)");
 

@@ -25,7 +25,11 @@ TEST(CaptureCli, BadArgumentsAndMissingToolsEndWithAMessageAndAFailureStatus) {
          "vorthalimex-capture: cannot write /nonexistent-dir/show.mp4: No such file or directory"},
         {tool + " --still 5000=/nonexistent-dir/a.png", 1, "cannot write /nonexistent-dir/a.png"},
         {"PATH=/nonexistent " + tool + " -o " + out, 1,
+         "ffmpeg was found neither beside the capture tool"},
+        {"PATH=/nonexistent " + tool + " -o " + out, 1,
          "install the Debian package ffmpeg (sudo apt-get install ffmpeg)"},
+        {tool + " -o " + out + " --ffmpeg /nonexistent/ffmpeg", 1,
+         "vorthalimex-capture: option --ffmpeg: no program /nonexistent/ffmpeg"},
         {tool + " -o " + out + " --run-dir /nonexistent-dir", 1,
          "cannot enter the run directory /nonexistent-dir"},
     };
@@ -87,7 +91,7 @@ TEST(CaptureCli, HelpNamesEveryOption) {
     const capturetest::CommandResult r = runCommand(shellQuoted(CAPTURE_TOOL) + " --help");
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--output", "--format", "--fps", "--size", "--from", "--to", "--still", "--run-dir",
-                               "--overwrite", "--faithful"})
+                               "--overwrite", "--faithful", "--ffmpeg"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

@@ -32,7 +32,7 @@ TEST(CaptureOptions, DefaultsCaptureTheWholeShowAt60FpsInto640x480) {
 TEST(CaptureOptions, ReadsEveryOptionInBothSpellings) {
     const CaptureOptions o = parseOk({"--fps=25", "--size", "800x600", "--from", "1000", "--to=5000", "-o",
                                       "a.mp4", "--still", "250", "--still=7000=title.png", "--run-dir",
-                                      "run", "-y", "--faithful"});
+                                      "run", "-y", "--faithful", "--ffmpeg", "C:\\ffmpeg\\bin\\ffmpeg.exe"});
     EXPECT_EQ(o.fps, 25);
     EXPECT_EQ(o.width, 800);
     EXPECT_EQ(o.height, 600);
@@ -52,6 +52,7 @@ TEST(CaptureOptions, ReadsEveryOptionInBothSpellings) {
     for (render::RenderPath path : render::kRenderPaths)
         EXPECT_EQ(parseOk({"--renderer", render::renderPathName(path)}).renderPath, path);
     EXPECT_EQ(parseOk({"--faithful", "--renderer=fast"}).renderPath, render::RenderPath::Fast);
+    EXPECT_EQ(o.ffmpeg, "C:\\ffmpeg\\bin\\ffmpeg.exe");
 }
 
 // The video is an MP4 and stills are PNGs: names say so (in any case), or -f mp4 vouches for the
@@ -114,6 +115,7 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithTheReason) {
         {{"--still", "abc"}, "option --still: 'abc' is not a music time"},
         {{"--still", "5="}, "option --still: no file name after '='"},
         {{"--output", ""}, "option --output needs a file name"},
+        {{"--ffmpeg", ""}, "option --ffmpeg needs a program"},
         {{"--overwrite=yes"}, "option --overwrite takes no value"},
         {{"--faithful=1"}, "option --faithful takes no value"},
         {{"--renderer", "gl2"}, "unknown renderer 'gl2' (faithful, fast or fast-fixed)"},
