@@ -96,6 +96,9 @@ void main() {
     "ivec3 eightBit(vec3 c) {\n"                                                                  \
     "    return ivec3(roundEven(clamp(mix(fogColour, c, fogKeep), 0.0, 1.0) * 255.0));\n"         \
     "}\n"                                                                                         \
+    "vec3 sampled(sampler2D s, vec2 uv) {\n"                                                      \
+    "    return fogKeep == 0.0 ? vec3(0.0) : clampedSample(s, uv);  // the fog's colour alone\n"   \
+    "}\n"                                                                                         \
     "ivec3 term(ivec3 c, int alpha) {\n"                                                          \
     "    ivec3 t = c * alpha;\n"                                                                  \
     "    return (t + (t >> 8) + 128) >> 8;\n"                                                     \
@@ -114,7 +117,7 @@ void main() {
     "        vec4 r = rects[4 * " #n " + " #j "];\n"                                             \
     "        if (p.x >= r.x && p.x < r.y && p.y >= r.z && p.y < r.w) {\n"                         \
     "            vec4 m = maps[4 * " #n " + " #j "];\n"                                          \
-    "            vec3 c = clampedSample(level" #n ", vec2(p.x * m.x + m.y, p.y * m.z + m.w));\n"  \
+    "            vec3 c = sampled(level" #n ", vec2(p.x * m.x + m.y, p.y * m.z + m.w));\n"  \
     "            sum += term(eightBit(c), alphas[" #n "][" #j "]);\n"                            \
     "        }\n"                                                                               \
     "    }\n"
@@ -145,7 +148,7 @@ void main() {
 // one alpha round alike.
 #define VX_PLACED_LEVEL(n)                                                                        \
     "    if (levelTerms[" #n "].y + levelTerms[" #n "].w > 0) {\n"                                 \
-    "        ivec3 c = eightBit(clampedSample(level" #n ", uv));\n"                                \
+    "        ivec3 c = eightBit(sampled(level" #n ", uv));\n"                                \
     "        sum += term(c, levelTerms[" #n "].x) * levelTerms[" #n "].y +\n"                      \
     "               term(c, levelTerms[" #n "].z) * levelTerms[" #n "].w;\n"                       \
     "    }\n"
