@@ -57,7 +57,7 @@ TEST(CommandLine, AnythingElseIsRefusedWithTheReason) {
         {{"-hx"}, "unknown option '-x'"},
         {{"--help=yes"}, "option '--help' takes no value"},
         {{"--faithful=1"}, "option '--faithful' takes no value"},
-        {{"--renderer", "Fast"}, "unknown renderer 'Fast' (faithful, fast or fast-fixed)"},
+        {{"--renderer", "Fast"}, "unknown renderer 'Fast' (faithful, fast, fast-fixed or gles3)"},
         {{"--renderer"}, "option '--renderer' needs a value"},
         {{"show"}, "unexpected argument 'show'"},
         {{"--faithful", "show"}, "unexpected argument 'show'"},

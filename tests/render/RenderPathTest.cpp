@@ -19,6 +19,7 @@ TEST(RenderPathTest, ExplicitRequestThenEnvironmentThenFast) {
         {std::nullopt, "faithful", RenderPath::Faithful, false},
         {std::nullopt, "fast", RenderPath::Fast, false},
         {std::nullopt, "fast-fixed", RenderPath::FastFixedFunction, false},
+        {std::nullopt, "gles3", RenderPath::Gles3, false},
         {std::nullopt, "fast-", RenderPath::Fast, true},
         {std::nullopt, "Faithful", RenderPath::Fast, true},  // names are lower case
         {std::nullopt, "faithful ", RenderPath::Fast, true},
@@ -48,6 +49,14 @@ TEST(RenderPathTest, NamesRoundTrip) {
     std::string error;
     EXPECT_FALSE(render::parseRendererOption("fastest", &error).has_value());
     EXPECT_EQ(error, "unknown renderer 'fastest' (" + render::renderPathNameList() + ")");
+}
+
+// The window is made for the renderer: only the shader renderer asks for an ES context.
+TEST(RenderPathTest, OnlyTheShaderRendererAsksForAnEsContext) {
+    for (RenderPath path : render::kRenderPaths)
+        EXPECT_EQ(render::contextKindFor(path), path == RenderPath::Gles3 ? platform::GlContextKind::OpenGlEs3
+                                                                         : platform::GlContextKind::Compatibility)
+            << render::renderPathName(path);
 }
 
 }  // namespace

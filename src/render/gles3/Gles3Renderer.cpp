@@ -152,7 +152,7 @@ struct Gles3Renderer::State {
         GLint termCount = -1, maps = -1, rects = -1, alphas = -1;
     };
     Program clipProgram, meshProgram, glowProgram, bandProgram, placedProgram;
-    GLint placedUsedLevels = -1, placedLevels = -1, bandFirstTerm = -1;
+    GLint placedLevelTerms = -1;
 
     struct Mesh {
         GLuint vertexArray = 0, buffer = 0;
@@ -320,7 +320,8 @@ struct Gles3Renderer::State {
     bool makeTargets(std::string* error) {
         gl.glGenFramebuffers(static_cast<GLsizei>(levelTargets.size()), levelTargets.data());
         for (int level = 0; level < content::kGlowLevelCount; ++level) {
-            const int w = content::glowLevelWidth(level), h = content::glowLevelHeight(level);
+            // Framed by one black texel: the border a clamped texture takes beyond its edge.
+            const int w = content::glowLevelWidth(level) + 2, h = content::glowLevelHeight(level) + 2;
             levels[level] = makeBlankTexture(w, h, GL_RGB8, GL_RGB, GL_NEAREST, GL_CLAMP_TO_EDGE);
             gl.glBindFramebuffer(GL_FRAMEBUFFER, levelTargets[level]);
             gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, levels[level], 0);
@@ -569,9 +570,7 @@ std::unique_ptr<Gles3Renderer> Gles3Renderer::create(const GlesApi::Loader& load
         for (int level = 0; level < content::kGlowLevelCount; ++level)
             gl.glUniform1i(gl.glGetUniformLocation(program->name, ("level" + std::to_string(level)).c_str()), level);
     }
-    state->placedUsedLevels = gl.glGetUniformLocation(state->placedProgram.name, "usedLevels");
-    state->placedLevels = gl.glGetUniformLocation(state->placedProgram.name, "levels");
-    state->bandFirstTerm = gl.glGetUniformLocation(state->bandProgram.name, "firstTerm");
+    state->placedLevelTerms = gl.glGetUniformLocation(state->placedProgram.name, "levelTerms");
     for (int i = 0; i < kImageCount; ++i) state->images[i] = state->makeImageTexture(resources.images[i]);
     state->makeMesh(state->starSphere, resources.starSphere);
     state->makeMesh(state->ball, resources.ball);
@@ -651,14 +650,15 @@ void Gles3Renderer::drawScenes(const FramePlan& plan) {
     }
     // The flash and swell layers over the working area.
     for (const content::ScreenLayerPlan& layer : plan.sceneLayers) {
-        const GLuint texture = layer.image ? s.image(*layer.image) : s.levels[layer.level];
+        // The plan's scene layers and titles are pictures (a glow level's layers are the band's).
+        const GLuint texture = layer.image ? s.image(*layer.image) : 0;
         s.addLayer(texture, layer.alpha, layer.angle, layer.offsetX, layer.offsetY, layer.scaleX, layer.scaleY,
                    layer.width, layer.height);
     }
     s.flush();
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, s.levels[0]);
-    gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, content::kWorkWidth, content::kWorkHeight);
+    gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 1, 1, 0, 0, content::kWorkWidth, content::kWorkHeight);
     gl.glDepthMask(GL_TRUE);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_BLEND);
@@ -676,7 +676,7 @@ void Gles3Renderer::buildGlowChain(const FramePlan&) {
     // Level 1 from level 0, levels 2 to 7 from level 1; level 8 is never filled.
     for (int level = 1; level < content::kFilledGlowLevels; ++level) {
         gl.glBindFramebuffer(GL_FRAMEBUFFER, s.levelTargets[level]);
-        s.setViewport({0, 0, content::glowLevelWidth(level), content::glowLevelHeight(level)});
+        s.setViewport({1, 1, content::glowLevelWidth(level), content::glowLevelHeight(level)});
         gl.glBindTexture(GL_TEXTURE_2D, s.levels[level == 1 ? 0 : 1]);
         gl.glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     }
@@ -698,11 +698,13 @@ void Gles3Renderer::composeBand(const FramePlan& plan) {
 
     // The layers grouped by placement. A placement of several terms (the centred layers of every
     // level, each streak, the corner copies while they lie on the centre) is drawn on its own
-    // quad with all its terms; a placement of one term (a corner copy) joins its level's draw
-    // over the band, its texture coordinate computed from the window position.
+    // quad with all its terms; a placement of one term (a corner copy) is summed with the other
+    // lone terms over the band, its texture coordinate computed from the window position.
     struct Placement {
         const content::BandLayer* layer;  // the first of its layers
-        std::vector<std::pair<int, int>> terms;  // level, alpha (0 .. 255)
+        // Per level, each alpha (0 .. 255) with how many terms take it.
+        std::array<std::vector<std::pair<int, int>>, content::kGlowLevelCount> alphas;
+        int terms = 0;
     };
     std::vector<Placement> placements;
     for (const content::BandLayer& layer : plan.bandLayers) {
@@ -717,25 +719,31 @@ void Gles3Renderer::composeBand(const FramePlan& plan) {
                 q.scaleY == layer.scaleY)
                 placement = &p;
         }
-        if (!placement) placement = &placements.emplace_back(Placement{&layer, {}});
-        placement->terms.emplace_back(layer.level, alpha);
+        if (!placement) placement = &placements.emplace_back(Placement{&layer, {}, 0});
+        std::vector<std::pair<int, int>>& levelAlphas = placement->alphas[layer.level];
+        auto same = std::find_if(levelAlphas.begin(), levelAlphas.end(), [&](const auto& a) { return a.first == alpha; });
+        if (same != levelAlphas.end())
+            ++same->second;
+        else
+            levelAlphas.emplace_back(alpha, 1);
+        ++placement->terms;
     }
 
     const double w = plan.width, h = plan.height;
     const double rowsPerUnit = band.height / h;
-    struct Term {
+    struct LoneTerm {
         float map[4];
         float rect[4];
         int alpha;
     };
-    std::array<std::vector<Term>, content::kGlowLevelCount> terms;
+    std::array<std::vector<LoneTerm>, content::kGlowLevelCount> lone;
     ClipBatch& quads = s.batch;
     quads.clear();
     std::vector<const Placement*> placed;
     for (const Placement& placement : placements) {
         const content::BandLayer& layer = *placement.layer;
         const bool centred = layer.offsetX == 0.0f && layer.offsetY == 0.0f;
-        if (placement.terms.size() > 1 || centred) {
+        if (placement.terms > 1 || centred) {
             // The layer's own quad, as effects' letterbox layers place it.
             Matrix projection = kIdentity;
             ortho(projection, 0.0f, static_cast<float>(plan.width), static_cast<float>(plan.height), 0.0f, -1.0f, 1.0f);
@@ -760,88 +768,83 @@ void Gles3Renderer::composeBand(const FramePlan& plan) {
         const double x0 = centreX - spanX * 0.5, x1 = centreX + spanX * 0.5;
         const double y0 = kBarRows + (h - (centreY - spanY * 0.5)) * rowsPerUnit;
         const double y1 = kBarRows + (h - (centreY + spanY * 0.5)) * rowsPerUnit;
-        const auto [level, alpha] = placement.terms.front();
-        terms[level].push_back({{static_cast<float>(ax), static_cast<float>(bx), static_cast<float>(ay),
-                                 static_cast<float>(by)},
-                                {static_cast<float>(std::min(x0, x1)), static_cast<float>(std::max(x0, x1)),
-                                 static_cast<float>(std::min(y0, y1)), static_cast<float>(std::max(y0, y1))},
-                                alpha});
+        for (int level = 0; level < content::kGlowLevelCount; ++level) {
+            for (const auto& [alpha, count] : placement.alphas[level]) {
+                lone[level].push_back({{static_cast<float>(ax), static_cast<float>(bx), static_cast<float>(ay),
+                                        static_cast<float>(by)},
+                                       {static_cast<float>(std::min(x0, x1)), static_cast<float>(std::max(x0, x1)),
+                                        static_cast<float>(std::min(y0, y1)), static_cast<float>(std::max(y0, y1))},
+                                       alpha});
+            }
+        }
     }
 
-    // The placed quads: every level on its own unit.
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_CULL_FACE);
     gl.glEnable(GL_BLEND);
     gl.glBlendFunc(GL_ONE, GL_ONE);
+    for (int level = 0; level < content::kGlowLevelCount; ++level) {
+        gl.glActiveTexture(GL_TEXTURE0 + level);
+        gl.glBindTexture(GL_TEXTURE_2D, s.levels[level]);
+    }
+    gl.glActiveTexture(GL_TEXTURE0);
+
+    // The placed quads, each level's alphas two a draw.
     if (!placed.empty()) {
         s.useProgram(s.placedProgram);
-        for (int level = 0; level < content::kGlowLevelCount; ++level) {
-            gl.glActiveTexture(GL_TEXTURE0 + level);
-            gl.glBindTexture(GL_TEXTURE_2D, s.levels[level]);
-        }
-        gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindVertexArray(s.clipArray);
         gl.glBindBuffer(GL_ARRAY_BUFFER, s.clipBuffer);
         gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.vertices.size() * sizeof(ClipVertex)),
                         quads.vertices.data(), GL_STREAM_DRAW);
         gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.indices.size() * sizeof(uint32_t)),
                         quads.indices.data(), GL_STREAM_DRAW);
+        constexpr size_t perLevel = shaders::kPlacedAlphasPerLevel;
         for (size_t k = 0; k < placed.size(); ++k) {
-            const auto& list = placed[k]->terms;
-            for (size_t first = 0; first < list.size(); first += shaders::kPlacedTermsPerDraw) {
-                const size_t count = std::min(list.size() - first, static_cast<size_t>(shaders::kPlacedTermsPerDraw));
-                GLint levels[shaders::kPlacedTermsPerDraw], alphas[shaders::kPlacedTermsPerDraw];
-                int used = 0;
-                for (size_t t = 0; t < count; ++t) {
-                    levels[t] = list[first + t].first;
-                    alphas[t] = list[first + t].second;
-                    used |= 1 << levels[t];
+            const auto& alphas = placed[k]->alphas;
+            for (size_t round = 0;; ++round) {
+                GLint levelTerms[4 * content::kGlowLevelCount] = {};
+                bool any = false;
+                for (int level = 0; level < content::kGlowLevelCount; ++level) {
+                    for (size_t j = 0; j < perLevel && round * perLevel + j < alphas[level].size(); ++j) {
+                        const auto& [alpha, count] = alphas[level][round * perLevel + j];
+                        levelTerms[4 * level + 2 * j] = alpha;
+                        levelTerms[4 * level + 2 * j + 1] = count;
+                        any = true;
+                    }
                 }
-                gl.glUniform1i(s.placedUsedLevels, used);
-                gl.glUniform1i(s.placedProgram.termCount, static_cast<GLint>(count));
-                gl.glUniform1iv(s.placedLevels, static_cast<GLsizei>(count), levels);
-                gl.glUniform1iv(s.placedProgram.alphas, static_cast<GLsizei>(count), alphas);
+                if (!any) break;
+                gl.glUniform4iv(s.placedLevelTerms, content::kGlowLevelCount, levelTerms);
                 gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<const void*>(k * 6 * sizeof(uint32_t)));
             }
         }
         quads.clear();
     }
 
-    // The lone terms, level by level, in draws of up to kBandTermsPerDraw.
+    // The lone terms over the band, four a level a draw.
     s.useProgram(s.bandProgram);
-    for (int level = 0; level < content::kGlowLevelCount; ++level) {
-        gl.glActiveTexture(GL_TEXTURE0 + level);
-        gl.glBindTexture(GL_TEXTURE_2D, s.levels[level]);
-    }
-    gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindVertexArray(s.screenQuadArray);
-    constexpr int most = shaders::kBandTermsPerDraw;
-    float maps[4 * most], rects[4 * most];
-    GLint alphas[most], firstTerm[content::kGlowLevelCount + 1];
-    int count = 0;
-    auto draw = [&](int upToLevel) {
-        for (int level = upToLevel; level <= content::kGlowLevelCount; ++level) firstTerm[level] = count;
-        if (count == 0) return;
-        gl.glUniform1iv(s.bandFirstTerm, content::kGlowLevelCount + 1, firstTerm);
-        gl.glUniform4fv(s.bandProgram.maps, count, maps);
-        gl.glUniform4fv(s.bandProgram.rects, count, rects);
-        gl.glUniform1iv(s.bandProgram.alphas, count, alphas);
-        gl.glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        count = 0;
-    };
-    for (int level = 0; level < content::kGlowLevelCount; ++level) {
-        firstTerm[level] = count;
-        for (const Term& t : terms[level]) {
-            if (count == most) {
-                draw(level + 1);
-                for (int earlier = 0; earlier <= level; ++earlier) firstTerm[earlier] = 0;
+    constexpr size_t perLevel = shaders::kBandTermsPerLevel;
+    for (size_t round = 0;; ++round) {
+        float maps[4 * perLevel * content::kGlowLevelCount] = {}, rects[4 * perLevel * content::kGlowLevelCount] = {};
+        GLint alphas[perLevel * content::kGlowLevelCount] = {};
+        bool any = false;
+        for (int level = 0; level < content::kGlowLevelCount; ++level) {
+            for (size_t j = 0; j < perLevel && round * perLevel + j < lone[level].size(); ++j) {
+                const LoneTerm& t = lone[level][round * perLevel + j];
+                const size_t slot = perLevel * level + j;
+                std::memcpy(&maps[4 * slot], t.map, sizeof t.map);
+                std::memcpy(&rects[4 * slot], t.rect, sizeof t.rect);
+                alphas[slot] = t.alpha;
+                any = true;
             }
-            std::memcpy(&maps[4 * count], t.map, sizeof t.map);
-            std::memcpy(&rects[4 * count], t.rect, sizeof t.rect);
-            alphas[count++] = t.alpha;
         }
+        if (!any) break;
+        const auto slots = static_cast<GLsizei>(perLevel * content::kGlowLevelCount);
+        gl.glUniform4fv(s.bandProgram.maps, slots, maps);
+        gl.glUniform4fv(s.bandProgram.rects, slots, rects);
+        gl.glUniform4iv(s.bandProgram.alphas, content::kGlowLevelCount, alphas);
+        gl.glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     }
-    draw(content::kGlowLevelCount);
     gl.glBindVertexArray(0);
     gl.glDisable(GL_BLEND);
 }
@@ -896,7 +899,8 @@ void Gles3Renderer::overlayTitles(const FramePlan& plan) {
     if (band.height < 0) return;
     s.setViewport(band);
     for (const content::ScreenLayerPlan& layer : plan.titles) {
-        const GLuint texture = layer.image ? s.image(*layer.image) : s.levels[layer.level];
+        // The plan's scene layers and titles are pictures (a glow level's layers are the band's).
+        const GLuint texture = layer.image ? s.image(*layer.image) : 0;
         s.addLayer(texture, layer.alpha, layer.angle, layer.offsetX, layer.offsetY, layer.scaleX, layer.scaleY,
                    layer.width, layer.height);
     }

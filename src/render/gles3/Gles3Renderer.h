@@ -9,10 +9,13 @@
 // - the texture environment (modulate) and the linear fog (distance from the eye plane, factor
 //   per pixel) are shader arithmetic, the fog falling on every layer at eye distance 0;
 // - pictures keep GLU's box-filtered mipmaps, made on the CPU at load time (Mipmaps.h);
-// - the glow levels are framebuffer-object textures drawn one from another, sampled as a texture
-//   clamped with a black border is (the shader filters the four texels itself);
-// - the band sums the layers of each glow level in one draw, every term rounded as the 8-bit
-//   frame buffer's blend rounds it, the draws added exactly (GL_ONE, GL_ONE).
+// - the glow levels are framebuffer-object textures drawn one from another, framed by a black
+//   texel and sampled as a texture clamped with a black border is (the shader filters the four
+//   texels itself, in single precision as llvmpipe filters a clamped texture);
+// - the band sums its layers in a few draws, every term rounded as the 8-bit frame buffer's blend
+//   rounds it and the draws added exactly (GL_ONE, GL_ONE): the layers sharing a placement on
+//   their own quad (the rasteriser's texture coordinates), the lone corner copies together over
+//   the band (texture coordinates from the window position).
 #include <array>
 #include <memory>
 #include <string>

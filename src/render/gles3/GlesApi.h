@@ -58,6 +58,7 @@ namespace render::gles3 {
     X(glUniform2f, PFNGLUNIFORM2FPROC)                                                       \
     X(glUniform3f, PFNGLUNIFORM3FPROC)                                                       \
     X(glUniform1iv, PFNGLUNIFORM1IVPROC)                                                     \
+    X(glUniform4iv, PFNGLUNIFORM4IVPROC)                                                     \
     X(glUniform4fv, PFNGLUNIFORM4FVPROC)                                                     \
     X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                                           \
     X(glDeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)                                     \

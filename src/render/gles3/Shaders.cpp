@@ -60,23 +60,19 @@ void main() {
 )";
 
 // The clamped texture with a black border, filtered linearly: the coordinate scaled to texels and
-// clamped to the texture, the four texels around it (black outside), weighted across, then up.
+// clamped to the texture, the four texels around it, weighted across, then up. The glow levels are
+// kept framed by one black texel (the border), so that every texel this reads is inside.
 #define VX_CLAMPED_SAMPLE                                                                   \
-    "vec3 texelOrBorder(sampler2D s, ivec2 p, ivec2 size) {\n"                              \
-    "    bool inside = all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, size));\n"    \
-    "    return inside ? texelFetch(s, clamp(p, ivec2(0), size - 1), 0).rgb : vec3(0.0);\n" \
-    "}\n"                                                                                   \
     "vec3 clampedSample(sampler2D s, vec2 uv) {\n"                                          \
-    "    ivec2 size = textureSize(s, 0);\n"                                                 \
-    "    vec2 extent = vec2(size);\n"                                                       \
+    "    vec2 extent = vec2(textureSize(s, 0) - 2);\n"                                      \
     "    vec2 x = clamp(uv * extent, vec2(0.0), extent) - 0.5;\n"                          \
     "    vec2 first = floor(x);\n"                                                          \
     "    vec2 w = x - first;\n"                                                             \
-    "    ivec2 p = ivec2(first);\n"                                                         \
-    "    vec3 t00 = texelOrBorder(s, p, size);\n"                                           \
-    "    vec3 t10 = texelOrBorder(s, p + ivec2(1, 0), size);\n"                             \
-    "    vec3 t01 = texelOrBorder(s, p + ivec2(0, 1), size);\n"                             \
-    "    vec3 t11 = texelOrBorder(s, p + ivec2(1, 1), size);\n"                             \
+    "    ivec2 p = ivec2(first) + 1;\n"                                                     \
+    "    vec3 t00 = texelFetch(s, p, 0).rgb;\n"                                             \
+    "    vec3 t10 = texelFetch(s, p + ivec2(1, 0), 0).rgb;\n"                               \
+    "    vec3 t01 = texelFetch(s, p + ivec2(0, 1), 0).rgb;\n"                               \
+    "    vec3 t11 = texelFetch(s, p + ivec2(1, 1), 0).rgb;\n"                               \
     "    vec3 lower = t00 + w.x * (t10 - t00);\n"                                           \
     "    vec3 upper = t01 + w.x * (t11 - t01);\n"                                           \
     "    return lower + w.y * (upper - lower);\n"                                           \
@@ -100,39 +96,44 @@ void main() {
     "ivec3 eightBit(vec3 c) {\n"                                                                  \
     "    return ivec3(roundEven(clamp(mix(fogColour, c, fogKeep), 0.0, 1.0) * 255.0));\n"         \
     "}\n"                                                                                         \
+    "vec3 sampled(sampler2D s, vec2 uv) {\n"                                                      \
+    "    return fogKeep == 0.0 ? vec3(0.0) : clampedSample(s, uv);  // the fog's colour alone\n"   \
+    "}\n"                                                                                         \
     "ivec3 term(ivec3 c, int alpha) {\n"                                                          \
     "    ivec3 t = c * alpha;\n"                                                                  \
     "    return (t + (t >> 8) + 128) >> 8;\n"                                                     \
     "}\n"
 
-// Each term: its layer's texture coordinate as an affine function of the window position
-// (maps: u = x * m.x + m.y, v = y * m.z + m.w), the window rectangle its quad covers (rects:
-// x from .x to .y, y from .z to .w) and its alpha as the frame buffer holds it (0 .. 255). The
-// terms of level L are firstTerm[L] up to firstTerm[L + 1].
-#define VX_WINDOW_LEVEL(n)                                                                         \
-    "    if (firstTerm[" #n "] < firstTerm[" #n " + 1])\n"                                         \
-    "        sum += levelTerms(level" #n ", firstTerm[" #n "], firstTerm[" #n " + 1], p);\n"
+// Uniform arrays are read at constant indices only: llvmpipe fetches an element at an index
+// that varies by lane by lane, on every group of pixels.
+
+// Lone terms placed by the window position (the corner copies), up to four a glow level: term j
+// of level n has its layer's texture coordinate as an affine function of the window position
+// (maps[4n + j]: u = x * m.x + m.y, v = y * m.z + m.w), the window rectangle its quad covers
+// (rects[4n + j]: x from .x to .y, y from .z to .w) and its alpha as the frame buffer holds it
+// (alphas[n][j], 0 .. 255; 0: no term).
+#define VX_WINDOW_TERM(n, j)                                                                      \
+    "    if (alphas[" #n "][" #j "] > 0) {\n"                                                    \
+    "        vec4 r = rects[4 * " #n " + " #j "];\n"                                             \
+    "        if (p.x >= r.x && p.x < r.y && p.y >= r.z && p.y < r.w) {\n"                         \
+    "            vec4 m = maps[4 * " #n " + " #j "];\n"                                          \
+    "            vec3 c = sampled(level" #n ", vec2(p.x * m.x + m.y, p.y * m.z + m.w));\n"  \
+    "            sum += term(eightBit(c), alphas[" #n "][" #j "]);\n"                            \
+    "        }\n"                                                                               \
+    "    }\n"
+#define VX_WINDOW_LEVEL(n)                                                                        \
+    "  if (alphas[" #n "] != ivec4(0)) {\n"                                                       \
+    VX_WINDOW_TERM(n, 0) VX_WINDOW_TERM(n, 1) VX_WINDOW_TERM(n, 2) VX_WINDOW_TERM(n, 3) "  }\n"
 
 const char* const kBandFragment = VX_CLAMPED_SAMPLE R"(
 uniform sampler2D level0, level1, level2, level3, level4, level5, level6, level7, level8;
-uniform int firstTerm[10];
-uniform vec4 maps[32];
-uniform vec4 rects[32];
-uniform int alphas[32];
+uniform vec4 maps[36];
+uniform vec4 rects[36];
+uniform ivec4 alphas[9];
 uniform float fogKeep;
 uniform vec3 fogColour;
 out vec4 fragColour;
 )" VX_EIGHT_BIT_TERMS R"(
-ivec3 levelTerms(sampler2D s, int from, int to, vec2 p) {
-    ivec3 sum = ivec3(0);
-    for (int k = from; k < to; ++k) {
-        vec4 r = rects[k];
-        if (p.x < r.x || p.x >= r.y || p.y < r.z || p.y >= r.w) continue;
-        vec4 m = maps[k];
-        sum += term(eightBit(clampedSample(s, vec2(p.x * m.x + m.y, p.y * m.z + m.w))), alphas[k]);
-    }
-    return sum;
-}
 void main() {
     vec2 p = gl_FragCoord.xy;
     ivec3 sum = ivec3(0);
@@ -142,19 +143,19 @@ void main() {
 }
 )";
 
-#define VX_PLACED_LEVEL(n)                                                                  \
-    "    if ((usedLevels & (1 << " #n ")) != 0) {\n"                                         \
-    "        ivec3 c = eightBit(clampedSample(level" #n ", uv));\n"                           \
-    "        for (int k = 0; k < termCount; ++k)\n"                                          \
-    "            if (levels[k] == " #n ") sum += term(c, alphas[k]);\n"                     \
+// The terms of one placement, drawn on its quad: level n sampled once, its terms given as two
+// alphas with how many terms take each (levelTerms[n] = (alpha, count, alpha, count)); terms of
+// one alpha round alike.
+#define VX_PLACED_LEVEL(n)                                                                        \
+    "    if (levelTerms[" #n "].y + levelTerms[" #n "].w > 0) {\n"                                 \
+    "        ivec3 c = eightBit(sampled(level" #n ", uv));\n"                                \
+    "        sum += term(c, levelTerms[" #n "].x) * levelTerms[" #n "].y +\n"                      \
+    "               term(c, levelTerms[" #n "].z) * levelTerms[" #n "].w;\n"                       \
     "    }\n"
 
 const char* const kPlacedBandFragment = VX_CLAMPED_SAMPLE R"(
 uniform sampler2D level0, level1, level2, level3, level4, level5, level6, level7, level8;
-uniform int usedLevels;
-uniform int termCount;
-uniform int levels[16];
-uniform int alphas[16];
+uniform ivec4 levelTerms[9];
 uniform float fogKeep;
 uniform vec3 fogColour;
 in vec4 vTexCoord;

@@ -20,12 +20,12 @@ extern const char* const kGlowFragment;
 // The band's terms placed by the window position (the corner copies), every glow level on a
 // unit of its own (levelN on unit N), summed with the frame buffer's 8-bit rounding.
 extern const char* const kBandFragment;
-// Up to this many terms a draw of the band.
-constexpr int kBandTermsPerDraw = 32;
+// Up to this many terms a glow level in a draw of the band.
+constexpr int kBandTermsPerLevel = 4;
 // The band's terms that share one placement (a layer's quad), drawn on that quad: the texture
 // coordinate is the rasteriser's, as for the layer itself. Each glow level on its own unit
-// (levelN on unit N); per term its level and its alpha as the frame buffer holds it.
+// (levelN on unit N), its terms as up to two alphas with their counts.
 extern const char* const kPlacedBandFragment;
-constexpr int kPlacedTermsPerDraw = 16;
+constexpr int kPlacedAlphasPerLevel = 2;
 
 }  // namespace render::gles3::shaders

@@ -34,7 +34,11 @@ bool drawFrames(const std::vector<GateFrame>& frames, int width, int height, GlC
     using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     auto readPixels = reinterpret_cast<ReadPixels>(surface->procAddress("glReadPixels"));
     if (!readPixels) readPixels = &glReadPixels;
+#ifndef _WIN32
+    // Mesa makes both kinds; a Windows driver (Wine's included) may make a core context where ES
+    // is asked for, and the renderer then runs there.
     EXPECT_EQ(renderer->openGlEs(), kind == GlContextKind::OpenGlEs3);
+#endif
     content::FramePlan plan;
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
     for (size_t k = 0; k < frames.size(); ++k) {

@@ -118,7 +118,7 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithTheReason) {
         {{"--ffmpeg", ""}, "option --ffmpeg needs a program"},
         {{"--overwrite=yes"}, "option --overwrite takes no value"},
         {{"--faithful=1"}, "option --faithful takes no value"},
-        {{"--renderer", "gl2"}, "unknown renderer 'gl2' (faithful, fast or fast-fixed)"},
+        {{"--renderer", "gl2"}, "unknown renderer 'gl2' (faithful, fast, fast-fixed or gles3)"},
         {{"--renderer"}, "option --renderer needs a value"},
         {{"-o", "x.gif"}, "option --output: 'x.gif' does not end in .mp4; the video is an H.264 MP4, and -f mp4"},
         {{"-o", "x.avi"}, "option --output: 'x.avi' does not end in .mp4"},
