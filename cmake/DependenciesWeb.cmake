@@ -28,7 +28,7 @@ endfunction()
 vx_web_package(PkgConfig::SDL2 SDL2 SDL2)
 vx_web_package(PkgConfig::MPG123 "" mpg123)
 vx_web_package(PkgConfig::PNG "" png16 z)
-vx_web_package(PkgConfig::FREETYPE freetype2 freetype)
+vx_web_package(PkgConfig::FREETYPE freetype2 freetype z)
 vx_web_package(JPEG::JPEG "" jpeg)
 vx_web_package(vx_glu_tess "" GLU)
 

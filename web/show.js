@@ -14,7 +14,6 @@
     state: 'loading',     // loading, ready, downloading, playing, ended, failed
     error: '',
     audio: 'unknown',     // running, silent
-    drawsShow: true,      // false in a build without the renderer for the show's frames
     frames: () => (moduleReady ? Module._vx_frame_count() : 0),
   };
   window.vxShow = show;
@@ -57,7 +56,6 @@
     onAbort: (what) => fail('The show stopped with an internal error: ' + what),
     onRuntimeInitialized: () => {
       moduleReady = true;
-      show.drawsShow = Module.drawsShow !== false;
       if (show.state === 'loading') {
         show.state = 'ready';
         startButton.disabled = false;
@@ -152,9 +150,6 @@
     canvas.hidden = false;
     $('controls').hidden = false;
     canvas.focus();
-    if (!show.drawsShow) {
-      $('note').textContent = 'This build has no renderer for the show\'s frames yet: the canvas stays black.';
-    }
     watchAudio();
   }
 

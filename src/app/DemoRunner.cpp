@@ -6,9 +6,7 @@
 #include "content/Timeline.h"
 #include "platform/FrameLoop.h"
 #include "platform/VirtualKeys.h"
-#ifndef VX_NO_FRAME_RENDERER
 #include "render/Renderers.h"
-#endif
 
 namespace app {
 
@@ -22,15 +20,11 @@ DemoRunner::~DemoRunner() = default;
 
 void DemoRunner::init(GlWindow* window) {
     this->window = window;
-#ifdef VX_NO_FRAME_RENDERER
-    static_cast<void>(requestedPath_);
-#else
     render::ShowSetUp show = render::setUpShow(requestedPath_, *window);
     content = std::move(show.content);
     composer = std::move(show.composer);
     renderPath = show.path;
     renderNote = show.note;
-#endif
 }
 
 void DemoRunner::shutdown() {
@@ -43,14 +37,7 @@ float DemoRunner::beatAt(std::int32_t ms) {
 }
 
 void DemoRunner::drawFrame(std::int32_t ms) {
-#ifdef VX_NO_FRAME_RENDERER
-    // A build without a renderer for the show's frames (the browser's, for now) clears them.
-    static_cast<void>(ms);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-#else
     if (composer) composer->drawFrame(ms);
-#endif
 }
 
 void DemoRunner::run() {

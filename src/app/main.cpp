@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessMemory.h"
 #include "render/RenderPath.h"
+#include "render/Renderers.h"
 
 namespace {
 const char* const kProgram = "vorthalimex";

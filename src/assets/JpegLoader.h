@@ -6,7 +6,6 @@
 
 #include "assets/Image.h"
 #include "assets/ImageLimits.h"
-#include "assets/Texture.h"
 
 namespace assets {
 
@@ -29,15 +28,5 @@ int decodeJpegMemory(const unsigned char* data, std::size_t size, int& width, in
 // Decodes `path` into an RGB image (24 bits per pixel); needs no GL context. On failure reports
 // path + " error loading jpeg." through platform::reportFatalError and returns null.
 std::unique_ptr<Image> loadJpegImage(const std::string& path);
-
-// loadJpegImage into an image texture (Texture image constructor, 24 bits per pixel), the same
-// report on failure.
-std::unique_ptr<Texture> loadJpegTexture(const std::string& path, int filterQuality);
-
-// Decodes `path` and tiles it into a power-of-two texture of at most 512 x 512: each side is the
-// smallest power of two not below the picture's (512 for larger pictures, which are cut), and
-// smaller pictures repeat to fill it. Returns null, reporting nothing, when decoding fails, when
-// a side would be below 64, or when fewer than 64 pixels have red or blue above 64.
-std::unique_ptr<Texture> loadJpegTextureTiled(const std::string& path, int filterQuality);
 
 }  // namespace assets

@@ -68,10 +68,6 @@ void computeVertexNormals(const std::vector<float>& faceNormals, const std::vect
 
 }  // namespace
 
-void Object3D::load(const std::string& path) {
-    if (loadWithoutList(path)) buildDisplayList();
-}
-
 bool Object3D::loadWithoutList(const std::string& path) {
     if (loadGeometry(path)) return true;
     platform::reportFatalError(path + " cannot load 3dobject");

@@ -6,6 +6,10 @@
 
 namespace assets {
 
+void Object3D::load(const std::string& path) {
+    if (loadWithoutList(path)) buildDisplayList();
+}
+
 void blendNormal(const float* faceNormal, const float* vertexNormal, float a, float* out) {
     float m[3];
     for (int k = 0; k < 3; ++k) m[k] = (1.0f - a) * faceNormal[k] - a * vertexNormal[k];

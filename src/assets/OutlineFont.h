@@ -1,40 +1,27 @@
 #pragma once
-// Extruded outline text: 96 display lists, one per character 32 (space) to 127, each holding the
-// glyph's filled outline extruded along -z (front face at z = 0 facing +z, back face at
-// z = -extrusion, side walls) with normals, and ending with glTranslatef(advance, 0, 0) so that
-// consecutive list calls set glyphs side by side. All lengths are in em units (the em square is
-// 1.0 high; the baseline is y = 0).
-//
-// The face is found by name among the system's fonts at heavy weight (platform::systemFont: the
-// closest match installed, e.g. Liberation Sans Bold for "arial" under fontconfig) and read with
-// FreeType; curves are flattened to a deviation of 0.015 em and the faces tessellated with GLU. Nothing is reported: a face that cannot be read
-// gives empty lists with zero metrics.
+// Extruded outline text in GL 1.1: 96 display lists, one per character 32 (space) to 127, each
+// holding the glyph's triangles with their normals (assets/OutlineGlyphs.h: the glyphs, their
+// geometry and the face's lookup) and ending with glTranslatef(advance, 0, 0) so that
+// consecutive list calls set glyphs side by side. All lengths are in em units.
 #include <GL/gl.h>
 
 #include <string>
+#include <vector>
+
+#include "assets/OutlineGlyphs.h"
 
 namespace assets {
 
-// One glyph's metrics, laid out and named like the platform's GLYPHMETRICSFLOAT (em units).
-struct GlyphMetricsFloat {
-    float gmfBlackBoxX = 0.0f;   // width of the glyph's ink box
-    float gmfBlackBoxY = 0.0f;   // height of the glyph's ink box
-    struct {
-        float x = 0.0f;          // upper-left corner of the ink box relative to the origin
-        float y = 0.0f;
-    } gmfptGlyphOrigin;
-    float gmfCellIncX = 0.0f;    // the advance
-    float gmfCellIncY = 0.0f;
-};
-
 class OutlineFont {
 public:
-    static constexpr int kFirstChar = 32;
-    static constexpr int kCharCount = 96;
+    static constexpr int kFirstChar = kOutlineFirstChar;
+    static constexpr int kCharCount = kOutlineGlyphCount;
 
     // Builds the lists with the GL context current. faceName: a family name such as "arial";
     // extrusion: the depth of the glyphs in em units.
     OutlineFont(const std::string& faceName, float extrusion);
+    // The lists of glyphs already built (glyph k: character 32 + k; missing ones empty).
+    explicit OutlineFont(const std::vector<OutlineGlyph>& glyphs);
     OutlineFont(const OutlineFont&) = delete;
     OutlineFont& operator=(const OutlineFont&) = delete;
 

@@ -150,16 +150,4 @@ bool decodePngMemory(const unsigned char* data, std::size_t size, int& width, in
     return decodeStream(Source{nullptr, data, size}, width, height, pixels, maxBytes);
 }
 
-std::unique_ptr<Texture> loadPngTexture(const std::string& path, int filterQuality) {
-    int width = -1;
-    int height = 0;
-    std::unique_ptr<unsigned char[]> pixels;
-    decodePngFile(path.c_str(), width, height, pixels);
-    if (width == -1) {
-        platform::reportFatalError(path + " error loading png.");
-        return nullptr;
-    }
-    return std::make_unique<Texture>(std::move(pixels), width, height, 32, filterQuality);
-}
-
 }  // namespace assets

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "assets/ImageLimits.h"
-#include "assets/Texture.h"
 
 namespace assets {
 
@@ -25,9 +24,5 @@ bool decodePngFile(const char* path, int& width, int& height, std::unique_ptr<un
 // (width x height x 4; the fuzz target keeps it small so each input stays fast).
 bool decodePngMemory(const unsigned char* data, std::size_t size, int& width, int& height,
                      std::unique_ptr<unsigned char[]>& pixels, std::size_t maxBytes = kMaxImageBytes);
-
-// Decodes `path` into an RGBA image texture (Texture image constructor, 32 bits per pixel).
-// On failure reports path + " error loading png." through platform::reportFatalError and returns null.
-std::unique_ptr<Texture> loadPngTexture(const std::string& path, int filterQuality);
 
 }  // namespace assets

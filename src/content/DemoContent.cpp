@@ -11,6 +11,7 @@ std::unique_ptr<assets::OutlineFont> outlineFont;
 DemoContent::DemoContent() {
     ballObject.loadWithoutList("data\\ballo.ob3");
     invsphereObject.loadWithoutList("data\\invsphere.ob3");
+    outlineGlyphs = assets::buildOutlineGlyphs("arial", 0.25f);
 
     // A file named twice is decoded twice.
     valo2cImage = assets::loadJpegImage("data\\valo2c.jpg");

@@ -1,7 +1,5 @@
 #include "render/RenderPath.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
 namespace render {
@@ -43,23 +41,16 @@ std::optional<RenderPath> parseRendererOption(const std::string& text, std::stri
 }
 
 RenderPath chooseRenderPath(std::optional<RenderPath> requested, const char* environment,
-                            std::string* warning) {
+                            std::string* warning, RenderPath byDefault) {
     if (requested) return *requested;
     if (environment && *environment) {
         if (const std::optional<RenderPath> named = parseRenderPath(environment)) return *named;
         if (warning) {
             *warning = std::string(kRenderPathVariable) + "=" + environment + " names no renderer (" +
-                       renderPathNameList() + "); drawing with the fast one";
+                       renderPathNameList() + "); drawing with the " + renderPathName(byDefault) + " one";
         }
     }
-    return RenderPath::Fast;
-}
-
-RenderPath renderPathAtStartUp(std::optional<RenderPath> requested, const char* program) {
-    std::string warning;
-    const RenderPath path = chooseRenderPath(requested, std::getenv(kRenderPathVariable), &warning);
-    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", program, warning.c_str());
-    return path;
+    return byDefault;
 }
 
 }  // namespace render

@@ -44,13 +44,10 @@ platform::GlContextKind contextKindFor(RenderPath path);
 constexpr const char* kRenderPathVariable = "VX_RENDER_PATH";
 
 // The choice: the explicit request if there is one (a command-line option), else the value of
-// VX_RENDER_PATH given as `environment` (null when unset), else Fast. An environment value that
-// names no path is ignored with a reason in *warning (when given); an empty value counts as unset.
+// VX_RENDER_PATH given as `environment` (null when unset), else `byDefault` (the build's default,
+// render::defaultRenderPath in render/Renderers.h). An environment value that names no path is
+// ignored with a reason in *warning (when given); an empty value counts as unset.
 RenderPath chooseRenderPath(std::optional<RenderPath> requested, const char* environment,
-                            std::string* warning = nullptr);
-
-// chooseRenderPath with the process's VX_RENDER_PATH; a warning goes to standard error as
-// "<program>: <reason>". Call it once at start-up and hand the result to DemoContent.
-RenderPath renderPathAtStartUp(std::optional<RenderPath> requested, const char* program);
+                            std::string* warning = nullptr, RenderPath byDefault = RenderPath::Fast);
 
 }  // namespace render

@@ -1,13 +1,45 @@
+// The one place that knows which renderers this build has: VX_RENDER_GL11 (set by CMake where
+// render/gl11 is built) brings in the GL 1.1 ones.
 #include "render/Renderers.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef VX_RENDER_GL11
 #include "render/gl11/FaithfulRenderer.h"
 #include "render/gl11/FastRenderer.h"
+#endif
 #include "render/gles3/Gles3Renderer.h"
 #include "platform/FatalError.h"
 
 namespace render {
 
+namespace {
+
+#ifdef VX_RENDER_GL11
+constexpr bool kGl11Built = true;
+#else
+constexpr bool kGl11Built = false;
+#endif
+
+}  // namespace
+
+RenderPath defaultRenderPath() { return kGl11Built ? RenderPath::Fast : RenderPath::Gles3; }
+
+RenderPath renderPathAtStartUp(std::optional<RenderPath> requested, const char* program) {
+    std::string warning;
+    const RenderPath path =
+        chooseRenderPath(requested, std::getenv(kRenderPathVariable), &warning, defaultRenderPath());
+    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", program, warning.c_str());
+    return path;
+}
+
 RenderPath confirmRenderPath(RenderPath path, const GlCapabilities& capabilities, std::string* why) {
+    if (!kGl11Built) {
+        if (path != RenderPath::Gles3 && why)
+            *why = std::string("this build has no ") + renderPathName(path) + " renderer: drawing on the gles3 path";
+        return RenderPath::Gles3;
+    }
     // The GL 1.1 renderers check what else they can use themselves and fall back inside.
     if (path != RenderPath::Gles3) return path;
     const GlVersion& v = capabilities.version;
@@ -32,6 +64,7 @@ std::unique_ptr<Renderer> makeGles3Renderer(const content::DemoContent& content,
 
 std::unique_ptr<Renderer> makeRenderer(RenderPath path, const content::DemoContent& content,
                                        platform::DrawingSurface& window, const GlCapabilities& capabilities) {
+#ifdef VX_RENDER_GL11
     switch (path) {
     case RenderPath::Faithful: return std::make_unique<FaithfulRenderer>(content, window);
     case RenderPath::Fast: return std::make_unique<FastRenderer>(content, window, capabilities, true);
@@ -41,6 +74,13 @@ std::unique_ptr<Renderer> makeRenderer(RenderPath path, const content::DemoConte
         break;
     }
     return std::make_unique<FaithfulRenderer>(content, window);
+#else
+    // Only the shader renderer is built; confirmRenderPath has made every path gles3. Null when
+    // it cannot be made (reported): the composer then draws nothing.
+    static_cast<void>(path);
+    static_cast<void>(window);
+    return makeGles3Renderer(content, capabilities);
+#endif
 }
 
 ShowSetUp setUpShow(RenderPath requested, platform::DrawingSurface& window) {
@@ -48,8 +88,8 @@ ShowSetUp setUpShow(RenderPath requested, platform::DrawingSurface& window) {
     show.content = std::make_unique<content::DemoContent>();
     show.capabilities = GlCapabilities::ofCurrentContext();
     show.path = confirmRenderPath(requested, show.capabilities, &show.note);
-    show.composer = std::make_unique<FrameComposer>(
-        makeRenderer(show.path, *show.content, window, show.capabilities), window);
+    if (std::unique_ptr<Renderer> renderer = makeRenderer(show.path, *show.content, window, show.capabilities))
+        show.composer = std::make_unique<FrameComposer>(std::move(renderer), window);
     return show;
 }
 

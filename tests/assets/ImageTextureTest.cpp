@@ -8,6 +8,7 @@
 
 #include "AssetFixtures.h"
 #include "GlReadback.h"
+#include "assets/ImageTextures.h"
 #include "assets/JpegLoader.h"
 #include "assets/PngLoader.h"
 #include "datafiles/ArchiveWriter.h"

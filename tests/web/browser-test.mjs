@@ -2,8 +2,8 @@
 // in Debian's chromium (headless, WebGL 2 through ANGLE on Mesa's llvmpipe), presses start, lets
 // the show play and reports the frames drawn and the frame rate. Page errors, console errors,
 // failed requests and WebGL errors fail it. Then the test hook draws given music times and reads
-// them back (glReadPixels): written as PNG files for the picture gate when the build draws the
-// show, and checked to be the cleared frame when it has no renderer for the show's frames yet.
+// them back (glReadPixels), written as PNG files for the picture gate (scripts/web-test holds them
+// against the faithful renderer's frames).
 // Usage: node browser-test.mjs --site DIR [--seconds N] [--stills MS,...] [--stills-out DIR]
 //        [--chromium PATH] [--swiftshader]
 import { spawn } from 'node:child_process';
@@ -142,7 +142,7 @@ async function main() {
     const first = await page.evaluate(() => ({ frames: window.vxShow.frames(), at: performance.now() }));
     await new Promise((r) => setTimeout(r, options.seconds * 1000));
     const last = await page.evaluate(() => ({ frames: window.vxShow.frames(), at: performance.now(),
-      state: window.vxShow.state, audio: window.vxShow.audio, drawsShow: window.vxShow.drawsShow,
+      state: window.vxShow.state, audio: window.vxShow.audio,
       glError: Module.ctx ? Module.ctx.getError() : -1 }));
     const seconds = (last.at - first.at) / 1000;
     const frames = last.frames - first.frames;
@@ -168,18 +168,9 @@ async function main() {
         writeFileSync(file, png(640, 480, still.pixels));
         console.log('browser-test: still ' + file);
       }
-      if (!last.drawsShow) {
-        // No renderer for the show's frames in this build: the hook must read back the cleared frame.
-        const off = still.pixels.findIndex((v, i) => v !== (i % 4 === 3 ? 255 : 0));
-        if (off >= 0) failures.push(`the still at ${ms} ms is not the cleared frame (byte ${off} is ${still.pixels[off]})`);
-      }
-    }
-    if (!last.drawsShow) {
-      console.log('browser-test: this build has no renderer for the show\'s frames: the stills were checked to be ' +
-                  'the cleared frame, not against the faithful renderer');
     }
     console.log(`browser-test: summary: frames=${frames} seconds=${seconds.toFixed(1)} fps=${(frames / seconds).toFixed(1)} ` +
-                `renderer="${info.renderer}" sound=${last.audio} draws-show=${last.drawsShow}`);
+                `renderer="${info.renderer}" sound=${last.audio}`);
   } catch (e) {
     failures.push(e.message);
   } finally {

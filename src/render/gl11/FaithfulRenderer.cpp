@@ -38,7 +38,7 @@ FaithfulRenderer::FaithfulRenderer(const content::DemoContent& content, platform
     using content::invsphereObject;
     if (ballObject.loaded) ballObject.buildDisplayList();
     if (invsphereObject.loaded) invsphereObject.buildDisplayList();
-    content::outlineFont = std::make_unique<assets::OutlineFont>("arial", 0.25f);
+    content::outlineFont = std::make_unique<assets::OutlineFont>(content.outlineGlyphs);
 
     valo2cTexture = makeTexture(content.valo2cImage);
     darkpartTexture = makeTexture(content.darkpartImage);

@@ -29,8 +29,6 @@ namespace render::gles3 {
     X(glBindBuffer, PFNGLBINDBUFFERPROC)                                                     \
     X(glBufferData, PFNGLBUFFERDATAPROC)                                                     \
     X(glBufferSubData, PFNGLBUFFERSUBDATAPROC)                                               \
-    X(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC)                                             \
-    X(glUnmapBuffer, PFNGLUNMAPBUFFERPROC)                                                   \
     X(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                                           \
     X(glDeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC)                                     \
     X(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC)                                           \

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "Textures.h"
-#include "assets/JpegLoader.h"
+#include "assets/ImageTextures.h"
 #include "assets/Object3D.h"
 #include "content/ContentFixtures.h"
 #include "render/Renderers.h"
