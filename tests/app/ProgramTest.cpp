@@ -65,8 +65,8 @@ TEST(Program, HelpVersionAndBadCommandLines) {
         const char* out;  // expected on stdout ("" for nothing)
         const char* err;  // expected on stderr ("" for nothing)
     } cases[] = {
-        {"--help", 0, "Usage: vorthalimex [--faithful]", ""},
-        {"-h", 0, "Usage: vorthalimex [--faithful]", ""},
+        {"--help", 0, "Usage: vorthalimex [--renderer NAME | --faithful]", ""},
+        {"-h", 0, "Usage: vorthalimex [--renderer NAME | --faithful]", ""},
         {"--version", 0, "vorthalimex " VX_VERSION "\n", ""},
         {"--bogus", 2, "", "vorthalimex: unknown option '--bogus' (see vorthalimex --help)\n"},
         {"--help=1", 2, "", "vorthalimex: option '--help' takes no value (see vorthalimex --help)\n"},
