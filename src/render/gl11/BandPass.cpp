@@ -373,12 +373,10 @@ std::unique_ptr<BandPass> BandPass::create(const GlCapabilities& capabilities) {
 // streaks come). One draw of each program in the state compose draws in (blending GL_ONE,
 // GL_ONE; RGB levels, linear, clamped) moves it to start-up, and one untextured, unfogged quad
 // does the same for the flat layers' and tiles' fixed-function drawing. The draws add nothing
-// (every weight and the quad's colour are 0) to one pixel; the GL state is put back.
+// (every weight and the quad's colour are 0) to one pixel; the GL state is put back by the
+// attribute stack, the texture units' bindings and the active unit included.
 void BandPass::warmUp() const {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    GLint active = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    GLint found[kLevelCount] = {};
     {
         std::vector<std::unique_ptr<assets::Texture>> levels;
         for (int i = 0; i < kLevelCount; ++i) {
@@ -387,7 +385,6 @@ void BandPass::warmUp() const {
         }
         for (int i = kLevelCount - 1; i >= 0; --i) {
             glActiveTexture(GL_TEXTURE0 + i);
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &found[i]);
             glBindTexture(GL_TEXTURE_2D, levels[static_cast<std::size_t>(i)]->glName);
         }
         glMatrixMode(GL_PROJECTION);
@@ -422,11 +419,6 @@ void BandPass::warmUp() const {
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
-        for (int i = kLevelCount - 1; i >= 0; --i) {
-            glActiveTexture(GL_TEXTURE0 + i);
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(found[i]));
-        }
-        glActiveTexture(static_cast<GLenum>(active));
     }
     glPopAttrib();
 }
