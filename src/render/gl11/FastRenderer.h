@@ -10,6 +10,9 @@
 // The matrices the GL holds and the fog the frame sets are known here from the plan, not read
 // back: the swarm batch and the sprites' fog folding compose them as the GL does
 // (FixedFunctionMatrix.h).
+#include <GL/gl.h>
+#include <GL/glext.h>  // PFNGLFOGCOORDPOINTERPROC: Windows' gl.h stops at GL 1.1
+
 #include <memory>
 #include <optional>
 
