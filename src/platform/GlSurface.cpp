@@ -18,11 +18,9 @@ std::unique_ptr<GlSurface> GlSurface::create(const std::string& title, int width
         if (error) *error = "cannot initialise video: " + reason;
         return nullptr;
     }
-    requestGlAttributes(kind);
-
     HeldStderr held;  // the GL driver's notes while it loads, shown only when it fails
     Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
+    SDL_Window* window = createGlWindow(title.c_str(), 0, 0, width, height, flags, &kind);
     if (!window) {
         held.replay();
         return fail("cannot create window");

@@ -20,6 +20,16 @@ bool initSdlVideo(std::string* error) {
     return false;
 }
 
+SDL_Window* createGlWindow(const char* title, int x, int y, int width, int height, Uint32 flags,
+                           GlContextKind* kind) {
+    requestGlAttributes(*kind);
+    SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags);
+    if (window || *kind != GlContextKind::OpenGlEs3) return window;
+    *kind = GlContextKind::Core33;
+    requestGlAttributes(*kind);
+    return SDL_CreateWindow(title, x, y, width, height, flags);
+}
+
 void requestGlAttributes(GlContextKind kind) {
     switch (kind) {
         case GlContextKind::Compatibility:

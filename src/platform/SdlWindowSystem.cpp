@@ -31,11 +31,10 @@ public:
             error_ = "no display: set DISPLAY, or play on a virtual one with xvfb-run";
             return false;
         }
-        requestGlAttributes(kind_);
         const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
                              SDL_WINDOW_HIDDEN;
         HeldStderr held;  // the GL driver's notes while it loads
-        window_ = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
+        window_ = createGlWindow(title.c_str(), 0, 0, width, height, flags, &kind_);
         if (!window_) {
             held.replay();
             error_ = SDL_GetError();
@@ -180,7 +179,7 @@ public:
 private:
     const bool requireDisplay_;
     const bool stayHidden_;  // never shown: drawn into and read back only
-    const GlContextKind kind_;
+    GlContextKind kind_;  // the kind asked for, or the one the window fell back to
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::string error_;

@@ -37,10 +37,10 @@ public:
 
     // The unit quad under the model-view `modelView` (the GL's, current); the colour set stays
     // current.
-    void drawQuad(const GlMatrix& modelView) {
+    void drawQuad(const Matrix& modelView) {
         if (fog_) {
             std::array<float, 4> eyeZ{};
-            for (int k = 0; k < 4; ++k) eyeZ[k] = transformedRow(modelView, 2, kQuadCorners[k][0], kQuadCorners[k][1]);
+            for (int k = 0; k < 4; ++k) eyeZ[k] = transformedRow(modelView, 2, kQuadCorners[k][0], kQuadCorners[k][1], 0.0f);
             if (const auto colours = foldFog(*fog_, colour_, eyeZ)) {
                 setGlFog(false);
                 drawUnitQuad(*colours);
@@ -83,20 +83,20 @@ FastRenderer::~FastRenderer() = default;
 void FastRenderer::beginFrame(const content::FramePlan& plan) {
     layerFog_ = layerFogOf(plan.starSphere);
     foldableFog_ = foldableFogOf(plan.starSphere);
-    projection_ = kIdentityMatrix;
-    perspectiveMatrix(projection_, plan.starSphere.fov, effects::letterboxAspect(plan.width, plan.height),
+    projection_ = kIdentity;
+    perspective(projection_, plan.starSphere.fov, effects::letterboxAspect(plan.width, plan.height),
                       plan.starSphere.zNear, plan.starSphere.zFar);
-    camera_ = kIdentityMatrix;
+    camera_ = kIdentity;
     const effects::Vec3d& eye = plan.camera.eye;
-    lookAtMatrix(camera_, eye.x, eye.y, eye.z, content::kOrbitTarget.x, content::kOrbitTarget.y,
+    lookAt(camera_, eye.x, eye.y, eye.z, content::kOrbitTarget.x, content::kOrbitTarget.y,
                  content::kOrbitTarget.z, 0.0, 1.0, 0.0);
-    rotateMatrix(camera_, plan.camera.tilt, 1.0f, 0.5f, 0.0f);
+    rotate(camera_, plan.camera.tilt, 1.0f, 0.5f, 0.0f);
     overallScale_ = plan.core ? plan.core->overallScale : 1.0f;
 }
 
-GlMatrix FastRenderer::familyModelView(bool scaled) const {
-    GlMatrix m = camera_;
-    if (scaled) scaleMatrix(m, overallScale_, overallScale_, overallScale_);
+Matrix FastRenderer::familyModelView(bool scaled) const {
+    Matrix m = camera_;
+    if (scaled) scale(m, overallScale_, overallScale_, overallScale_);
     return m;
 }
 
@@ -119,15 +119,15 @@ void FastRenderer::drawSpriteFamily(const content::SpriteFamilyPlan& family, ass
     SpriteFogFolding fog(foldableFog_);
     if (family.oneColour && !family.sprites.empty()) fog.setColour(family.sprites.front().colour);
     glPushMatrix();
-    const GlMatrix base = familyModelView(scaled);
+    const Matrix base = familyModelView(scaled);
     for (const content::SpritePlan& s : family.sprites) {
         if (!family.oneColour) fog.setColour(s.colour);
         if (frameBufferLevel(s.colour.a) == 0) continue;
-        GlMatrix modelView = base;
-        rotateMatrix(modelView, s.angle, 0.0f, 0.0f, 1.0f);
-        translateMatrix(modelView, s.x, s.y, s.z);
-        scaleMatrix(modelView, s.size, s.size, 1.0f);
-        if (family.centred) translateMatrix(modelView, -0.5f, -0.5f, 0.0f);
+        Matrix modelView = base;
+        rotate(modelView, s.angle, 0.0f, 0.0f, 1.0f);
+        translate(modelView, s.x, s.y, s.z);
+        scale(modelView, s.size, s.size, 1.0f);
+        if (family.centred) translate(modelView, -0.5f, -0.5f, 0.0f);
         glPushMatrix();
         glRotatef(s.angle, 0.0f, 0.0f, 1.0f);
         glTranslatef(s.x, s.y, s.z);
@@ -149,17 +149,17 @@ void FastRenderer::drawSwarm(const content::SwarmPlan& swarm, assets::Texture& t
     beginSpriteFamily(texture);
     glPushMatrix();
     ParticleBatch batch(fogCoordPointer_, familyModelView(true), projection_, foldableFog_);
-    GlMatrix turn = kIdentityMatrix;
-    rotateMatrix(turn, swarm.untilt, -1.0f, -0.5f, 0.0f);
+    Matrix turn = kIdentity;
+    rotate(turn, swarm.untilt, -1.0f, -0.5f, 0.0f);
     ParticleBatch::Colour colour{};
     for (const content::ParticlePlan& p : swarm.particles) {
         colour = {swarm.brightness, swarm.brightness, 1.0f, p.alpha};
-        GlMatrix modelView = batch.modelView();
-        translateMatrix(modelView, p.orbitX, p.orbitY, 0.0f);
-        translateMatrix(modelView, p.spiralX, p.spiralY, 0.0f);
-        scaleMatrix(modelView, p.size, p.size, p.size);
-        modelView = multiplyMatrices(modelView, turn);
-        translateMatrix(modelView, -0.5f, -0.5f, 0.0f);
+        Matrix modelView = batch.modelView();
+        translate(modelView, p.orbitX, p.orbitY, 0.0f);
+        translate(modelView, p.spiralX, p.spiralY, 0.0f);
+        scale(modelView, p.size, p.size, p.size);
+        modelView = multiply(modelView, turn);
+        translate(modelView, -0.5f, -0.5f, 0.0f);
         batch.add(modelView, colour);
     }
     batch.draw();

@@ -9,7 +9,7 @@
 //
 // The matrices the GL holds and the fog the frame sets are known here from the plan, not read
 // back: the swarm batch and the sprites' fog folding compose them as the GL does
-// (FixedFunctionMatrix.h).
+// (render/GlMatrix.h).
 #include <GL/gl.h>
 #include <GL/glext.h>  // PFNGLFOGCOORDPOINTERPROC: Windows' gl.h stops at GL 1.1
 
@@ -18,7 +18,7 @@
 
 #include "render/gl11/BandPass.h"
 #include "render/gl11/FaithfulRenderer.h"
-#include "render/gl11/FixedFunctionMatrix.h"
+#include "render/GlMatrix.h"
 #include "render/gl11/SpriteFog.h"
 
 namespace render {
@@ -55,7 +55,7 @@ protected:
 private:
     // The model-view the GL holds in a sprite family of the core scene: the orbit camera, and the
     // overall scale for the families inside it.
-    GlMatrix familyModelView(bool scaled) const;
+    Matrix familyModelView(bool scaled) const;
 
     const bool bandPrograms_;
     std::unique_ptr<BandPass> bandPass_;
@@ -64,8 +64,8 @@ private:
     // Known for the frame being drawn (beginFrame).
     LayerFog layerFog_;                    // the fog on the layers
     std::optional<LinearFog> foldableFog_;  // the fog the sprites can take in their colours
-    GlMatrix projection_{};                 // the star sphere's projection
-    GlMatrix camera_{};                     // the orbit camera's model-view
+    Matrix projection_{};                 // the star sphere's projection
+    Matrix camera_{};                     // the orbit camera's model-view
     float overallScale_ = 1.0f;
 };
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "render/gl11/FixedFunctionMatrix.h"
+#include "render/GlMatrix.h"
 #include "render/gl11/SpriteFog.h"
 #include "render/gl11/SpriteQuads.h"
 
@@ -36,22 +36,22 @@ public:
     // A batch drawn through the GL's model-view `modelView` and projection `projection` (as the
     // GL holds them when the batch is drawn), folding `fog` where it can (none: every quad is
     // fogged by the GL). fogCoordPointer is GL 1.4's glFogCoordPointer.
-    ParticleBatch(PFNGLFOGCOORDPOINTERPROC fogCoordPointer, const GlMatrix& modelView, const GlMatrix& projection,
+    ParticleBatch(PFNGLFOGCOORDPOINTERPROC fogCoordPointer, const Matrix& modelView, const Matrix& projection,
                   std::optional<LinearFog> fog)
         : fogCoordPointer_(fogCoordPointer), modelView_(modelView), projection_(projection), fog_(fog) {}
 
     // The unit quad under the model-view `modelView`, left out when it lies wholly outside one of
     // the view volume's planes (the GL draws nothing of it).
-    void add(const GlMatrix& modelView, const Colour& colour) {
-        const GlMatrix clip = multiplyMatrices(projection_, modelView);
+    void add(const Matrix& modelView, const Colour& colour) {
+        const Matrix clip = multiply(projection_, modelView);
         Vertex quad[4];
         unsigned outsideAll = ~0u, outsideAny = 0;
         for (int k = 0; k < 4; ++k) {
             const float x = kQuadCorners[k][0], y = kQuadCorners[k][1];
             Vertex& v = quad[k];
             v = {kQuadTexCoords[k][0], kQuadTexCoords[k][1], colour[0], colour[1], colour[2], colour[3],
-                 std::fabs(transformedRow(modelView, 2, x, y)), transformedRow(clip, 0, x, y),
-                 transformedRow(clip, 1, x, y), transformedRow(clip, 2, x, y), transformedRow(clip, 3, x, y)};
+                 std::fabs(transformedRow(modelView, 2, x, y, 0.0f)), transformedRow(clip, 0, x, y, 0.0f),
+                 transformedRow(clip, 1, x, y, 0.0f), transformedRow(clip, 2, x, y, 0.0f), transformedRow(clip, 3, x, y, 0.0f)};
             // The planes the corner lies beyond, -w <= x, y, z <= w.
             const unsigned outside = (v.x < -v.w) | (v.x > v.w) << 1 | (v.y < -v.w) << 2 | (v.y > v.w) << 3 |
                                      (v.z < -v.w) << 4 | (v.z > v.w) << 5;
@@ -77,7 +77,7 @@ public:
             pass->inside.add(quad, kTriangles);
     }
 
-    const GlMatrix& modelView() const { return modelView_; }
+    const Matrix& modelView() const { return modelView_; }
 
     // Draws the quads added, in order, those fogged by the GL first and of each pass those inside
     // the view volume first, and puts back the matrices, the fog source (the fragment depth, the
@@ -156,7 +156,7 @@ private:
     };
 
     PFNGLFOGCOORDPOINTERPROC fogCoordPointer_;
-    GlMatrix modelView_, projection_;
+    Matrix modelView_, projection_;
     std::optional<LinearFog> fog_;  // the fog folded into colours; none: every quad fogged by the GL
     Pass fogged_, folded_;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content/FrameLayout.h"
-#include "render/gles3/Matrix.h"
+#include "render/GlMatrix.h"
 #include "render/gles3/Mipmaps.h"
 #include "render/gles3/Shaders.h"
 

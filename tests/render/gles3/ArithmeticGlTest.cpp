@@ -7,13 +7,13 @@
 #include <random>
 #include <vector>
 
-#include "render/gles3/Matrix.h"
+#include "render/GlMatrix.h"
 #include "render/gles3/Mipmaps.h"
 #include "support/GlTestContext.h"
 
 namespace {
 
-using render::gles3::Matrix;
+using render::Matrix;
 
 class Gles3Arithmetic : public testsupport::GlTest {};
 
@@ -33,24 +33,24 @@ TEST_F(Gles3Arithmetic, MatricesAreTheGlsToTheBit) {
     };
     const Case cases[] = {
         {"perspective", [] { gluPerspective(175.2, 640.0 / 272.0, 0.1, 30000.0); },
-         [](Matrix& m) { render::gles3::perspective(m, 175.2, 640.0 / 272.0, 0.1, 30000.0); }},
+         [](Matrix& m) { render::perspective(m, 175.2, 640.0 / 272.0, 0.1, 30000.0); }},
         {"look-at", [] { gluLookAt(-123.25, -456.5, 1000.125, 0, 0, -150, 0, 1, 0); },
-         [](Matrix& m) { render::gles3::lookAt(m, -123.25, -456.5, 1000.125, 0, 0, -150, 0, 1, 0); }},
+         [](Matrix& m) { render::lookAt(m, -123.25, -456.5, 1000.125, 0, 0, -150, 0, 1, 0); }},
         {"rotate about a skew axis", [] { glRotatef(-137.3f, 1.0f, 0.5f, 0.0f); },
-         [](Matrix& m) { render::gles3::rotate(m, -137.3f, 1.0f, 0.5f, 0.0f); }},
+         [](Matrix& m) { render::rotate(m, -137.3f, 1.0f, 0.5f, 0.0f); }},
         {"rotate about -z", [] { glRotatef(33.3f, 0.0f, 0.0f, -1.0f); },
-         [](Matrix& m) { render::gles3::rotate(m, 33.3f, 0.0f, 0.0f, -1.0f); }},
+         [](Matrix& m) { render::rotate(m, 33.3f, 0.0f, 0.0f, -1.0f); }},
         {"rotate about x", [] { glRotatef(90.0f, 1.0f, 0.0f, 0.0f); },
-         [](Matrix& m) { render::gles3::rotate(m, 90.0f, 1.0f, 0.0f, 0.0f); }},
+         [](Matrix& m) { render::rotate(m, 90.0f, 1.0f, 0.0f, 0.0f); }},
         {"ortho", [] { glOrtho(0.0, 640.0, 480.0, 0.0, -1.0, 1.0); },
-         [](Matrix& m) { render::gles3::ortho(m, 0.0f, 640.0f, 480.0f, 0.0f, -1.0f, 1.0f); }},
+         [](Matrix& m) { render::ortho(m, 0.0f, 640.0f, 480.0f, 0.0f, -1.0f, 1.0f); }},
         {"translate and scale", [] {
              glTranslatef(0.1f, -3.7f, 2.5f);
              glScalef(1.7f, -0.3f, 11.0f);
          },
          [](Matrix& m) {
-             render::gles3::translate(m, 0.1f, -3.7f, 2.5f);
-             render::gles3::scale(m, 1.7f, -0.3f, 11.0f);
+             render::translate(m, 0.1f, -3.7f, 2.5f);
+             render::scale(m, 1.7f, -0.3f, 11.0f);
          }},
     };
     for (const Case& c : cases) {

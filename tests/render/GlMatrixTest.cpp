@@ -1,4 +1,4 @@
-#include "render/gl11/FixedFunctionMatrix.h"
+#include "render/GlMatrix.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -13,20 +13,20 @@ namespace {
 
 using namespace render;
 
-class FixedFunctionMatrixTest : public testsupport::GlTest {};
+class GlMatrixTest : public testsupport::GlTest {};
 
-GlMatrix glMatrix(GLenum which) {
-    GlMatrix m{};
+Matrix glMatrix(GLenum which) {
+    Matrix m{};
     glGetFloatv(which, m.data());
     return m;
 }
 
 // Bit for bit: the renderers give these matrices to the GL in place of its own.
-void expectSameBits(const GlMatrix& ours, const GlMatrix& gl, const std::string& what) {
+void expectSameBits(const Matrix& ours, const Matrix& gl, const std::string& what) {
     for (int k = 0; k < 16; ++k) EXPECT_EQ(ours[k], gl[k]) << what << ", element " << k;
 }
 
-TEST_F(FixedFunctionMatrixTest, RotationsAsTheGlComposesThem) {
+TEST_F(GlMatrixTest, RotationsAsTheGlComposesThem) {
     // The axes alone (the GL's shortcuts, either sign) and the tilted axes the scenes turn about.
     const float axes[][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0},
                              {1, 0.5f, 0}, {-1, -0.5f, 0}, {0.3f, 0.2f, 0.9f}};
@@ -37,9 +37,9 @@ TEST_F(FixedFunctionMatrixTest, RotationsAsTheGlComposesThem) {
             glLoadIdentity();
             glTranslatef(1.5f, -2.0f, 7.25f);
             glRotatef(angle, axis[0], axis[1], axis[2]);
-            GlMatrix ours = kIdentityMatrix;
-            translateMatrix(ours, 1.5f, -2.0f, 7.25f);
-            rotateMatrix(ours, angle, axis[0], axis[1], axis[2]);
+            Matrix ours = kIdentity;
+            translate(ours, 1.5f, -2.0f, 7.25f);
+            rotate(ours, angle, axis[0], axis[1], axis[2]);
             expectSameBits(ours, glMatrix(GL_MODELVIEW_MATRIX),
                            "rotation " + std::to_string(angle) + " about " + std::to_string(axis[0]) + ", " +
                                std::to_string(axis[1]) + ", " + std::to_string(axis[2]));
@@ -47,7 +47,7 @@ TEST_F(FixedFunctionMatrixTest, RotationsAsTheGlComposesThem) {
     }
 }
 
-TEST_F(FixedFunctionMatrixTest, PerspectiveAndOrbitCameraAsTheScenesSetThem) {
+TEST_F(GlMatrixTest, PerspectiveAndOrbitCameraAsTheScenesSetThem) {
     // The star sphere's projection and the orbit camera at times across the show, both window
     // sizes.
     for (int ms : {0, 52000, 107586, 146069, 175034, 228000, 240414}) {
@@ -57,13 +57,13 @@ TEST_F(FixedFunctionMatrixTest, PerspectiveAndOrbitCameraAsTheScenesSetThem) {
             effects::setLetterboxPerspective(sky.fov, sky.zNear, sky.zFar, size.first, size.second);
             effects::applyOrbitCamera(plan.camera.eye, plan.camera.tilt);
 
-            GlMatrix projection = kIdentityMatrix;
-            perspectiveMatrix(projection, sky.fov, effects::letterboxAspect(size.first, size.second), sky.zNear,
+            Matrix projection = kIdentity;
+            perspective(projection, sky.fov, effects::letterboxAspect(size.first, size.second), sky.zNear,
                               sky.zFar);
-            GlMatrix camera = kIdentityMatrix;
-            lookAtMatrix(camera, plan.camera.eye.x, plan.camera.eye.y, plan.camera.eye.z, 0.0, 0.0, -150.0, 0.0, 1.0,
+            Matrix camera = kIdentity;
+            lookAt(camera, plan.camera.eye.x, plan.camera.eye.y, plan.camera.eye.z, 0.0, 0.0, -150.0, 0.0, 1.0,
                          0.0);
-            rotateMatrix(camera, plan.camera.tilt, 1.0f, 0.5f, 0.0f);
+            rotate(camera, plan.camera.tilt, 1.0f, 0.5f, 0.0f);
             const std::string when = "ms " + std::to_string(ms) + " at " + std::to_string(size.first);
             expectSameBits(projection, glMatrix(GL_PROJECTION_MATRIX), "projection, " + when);
             expectSameBits(camera, glMatrix(GL_MODELVIEW_MATRIX), "camera, " + when);

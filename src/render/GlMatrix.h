@@ -1,12 +1,12 @@
 #pragma once
-// 4 x 4 matrices computed by the renderer the way the GL 1.1 pipeline and GLU compute the ones
-// the faithful renderer has the GL keep: single precision, column-major, each sum taken left to
+// 4 x 4 matrices computed the way the GL 1.1 pipeline and GLU compute the ones the faithful
+// renderer has the GL keep, for the renderers that need to know them without reading them back: single precision, column-major, each sum taken left to
 // right with no fused multiply-add (this file's source is built with -ffp-contract=off).
 // Matching that arithmetic keeps the vertices, and so the pixels, where the faithful renderer's
 // land.
 #include <array>
 
-namespace render::gles3 {
+namespace render {
 
 using Matrix = std::array<float, 16>;
 
@@ -32,4 +32,4 @@ void ortho(Matrix& m, float left, float right, float bottom, float top, float zN
 // Row `row` of m times (x, y, z, 1), as the fixed-function vertex transform takes it.
 float transformedRow(const Matrix& m, int row, float x, float y, float z);
 
-}  // namespace render::gles3
+}  // namespace render

@@ -1,8 +1,8 @@
-#include "render/gles3/Matrix.h"
+#include "render/GlMatrix.h"
 
 #include <cmath>
 
-namespace render::gles3 {
+namespace render {
 
 namespace {
 
@@ -149,4 +149,4 @@ float transformedRow(const Matrix& m, int row, float x, float y, float z) {
     return m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row] * 1.0f;
 }
 
-}  // namespace render::gles3
+}  // namespace render
