@@ -54,8 +54,8 @@ namespace {
 std::unique_ptr<Renderer> makeGles3Renderer(const content::DemoContent& content, const GlCapabilities& capabilities) {
     std::string error;
     auto renderer = gles3::Gles3Renderer::create(
-        [&capabilities](const char* name) { return capabilities.entryPoint(name); }, gles3::sceneResources(content),
-        &error);
+        [&capabilities](const char* name) { return capabilities.entryPoint(name); }, capabilities.version.es,
+        gles3::sceneResources(content), &error);
     if (!renderer) platform::reportFatalError("the gles3 renderer cannot be made: " + error);
     return renderer;
 }

@@ -546,7 +546,8 @@ Gles3Renderer::~Gles3Renderer() = default;
 
 bool Gles3Renderer::openGlEs() const { return s_->es; }
 
-std::unique_ptr<Gles3Renderer> Gles3Renderer::create(const GlesApi::Loader& loader, const SceneResources& resources,
+std::unique_ptr<Gles3Renderer> Gles3Renderer::create(const GlesApi::Loader& loader, bool openGlEs,
+                                                     const SceneResources& resources,
                                                      std::string* error) {
     auto state = std::make_unique<State>();
     std::string missing;
@@ -555,8 +556,7 @@ std::unique_ptr<Gles3Renderer> Gles3Renderer::create(const GlesApi::Loader& load
         return nullptr;
     }
     const GlesApi& gl = state->gl;
-    const char* version = reinterpret_cast<const char*>(gl.glGetString(GL_VERSION));
-    state->es = version && std::strncmp(version, "OpenGL ES", 9) == 0;
+    state->es = openGlEs;
     using namespace shaders;
     if (!state->buildProgram(state->clipProgram, kClipSpaceVertex, kTexturedFragment, error) ||
         !state->buildProgram(state->meshProgram, kMeshVertex, kTexturedFragment, error) ||

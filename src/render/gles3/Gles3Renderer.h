@@ -52,10 +52,12 @@ SceneResources sceneResources(const content::DemoContent& content);
 class Gles3Renderer : public Renderer {
 public:
     // Makes the programs, textures, framebuffer objects and vertex buffers with the context
-    // current on this thread (an ES 3 or a GL 3.3 core context; `loader` gives its entry points).
+    // current on this thread (an ES 3 or a GL 3.3 core context, as `openGlEs` says, from the
+    // context's capability record; `loader` gives its entry points).
     // Null with the reason in *error when an entry point is missing, a shader does not build or a
     // framebuffer object is incomplete.
-    static std::unique_ptr<Gles3Renderer> create(const GlesApi::Loader& loader, const SceneResources& resources,
+    static std::unique_ptr<Gles3Renderer> create(const GlesApi::Loader& loader, bool openGlEs,
+                                                 const SceneResources& resources,
                                                  std::string* error);
     ~Gles3Renderer() override;
     Gles3Renderer(const Gles3Renderer&) = delete;

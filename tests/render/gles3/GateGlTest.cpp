@@ -12,6 +12,7 @@
 #include "PngWriter.h"
 #include "content/FramePlan.h"
 #include "platform/GlSurface.h"
+#include "render/GlCapabilities.h"
 #include "render/gles3/Gles3Renderer.h"
 #include "content/DemoContent.h"
 
@@ -29,7 +30,8 @@ bool drawFrames(const std::vector<GateFrame>& frames, int width, int height, GlC
     if (!surface) return false;
     const auto loader = [&surface](const char* name) { return surface->procAddress(name); };
     std::unique_ptr<render::gles3::Gles3Renderer> renderer =
-        render::gles3::Gles3Renderer::create(loader, render::gles3::sceneResources(content), error);
+        render::gles3::Gles3Renderer::create(loader, render::GlCapabilities::ofCurrentContext().version.es,
+                                             render::gles3::sceneResources(content), error);
     if (!renderer) return false;
     using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     auto readPixels = reinterpret_cast<ReadPixels>(surface->procAddress("glReadPixels"));
